@@ -1,0 +1,20 @@
+# idle_module(NAME DIR DEPS...): a static library from every .cpp in DIR.
+# One library per folder keeps a half-finished folder from breaking the others' builds.
+function(idle_module name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE idle_warnings)
+endfunction()
+
+# idle_test_suite(NAME DIR DEPS...): one GoogleTest executable from every .cpp in DIR,
+# each test case registered with ctest.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+function(idle_test_suite name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE idle_test_common ${ARGN} GTest::gtest GTest::gtest_main idle_warnings)
+  target_compile_definitions(${name} PRIVATE IDLEPARK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "IDLEPARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

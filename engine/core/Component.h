@@ -1,0 +1,128 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+class SceneObject;
+class Transform;
+class Runtime;
+class Scene;
+class FieldBinder;
+class LevelCheck;
+class Collider;
+struct Collision;
+class Time;
+class Log;
+class Random;
+
+// Base of every behaviour. Hooks run in this order for one component:
+//   OnCreate      once, the first time its object is active in the scene
+//   OnEnable      each time it becomes active and enabled
+//   OnFirstFrame  once, before its first OnPhysicsStep or OnFrame, once active and enabled
+//   OnFrame / OnPhysicsStep
+//   OnDisable     each time it stops being active and enabled
+//   OnDestroy     once, if OnCreate ran
+class Component {
+public:
+    Component() = default;
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    SceneObject& object() const { return *object_; }
+    Transform& transform() const;
+    Runtime& runtime() const;
+    Scene& scene() const;
+    Time& time() const;
+    Log& log() const;
+    Random& random() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return enabledState_; }
+    bool destroyed() const { return destroyed_; }
+
+    // The registered type name (set by the level registry; empty for ad-hoc components).
+    const std::string& typeName() const { return typeName_; }
+
+    Ref<Component> ref() { return Ref<Component>(this, life_); }
+    template <class T>
+    Ref<T> RefAs() { return Ref<T>(dynamic_cast<T*>(this), life_); }
+    const LifeTokenPtr& life() const { return life_; }
+
+    // Level data: every field the level may set, and every operation callable by name.
+    virtual void Fields(FieldBinder&) {}
+    // Checks what level data must hold beyond types (a list that must not be empty, say).
+    virtual void Validate(LevelCheck&) const {}
+
+    // Calls an operation bound in Fields; false when there is none of that name.
+    bool CallOperation(std::string_view name);
+
+    // Routines belong to this component, whoever calls StartRoutine: deactivating or
+    // destroying its object ends them. On an inactive object nothing runs.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle& handle);
+    void StopAllRoutines();
+
+    // Delayed and repeating calls; dropped unfired when this component is destroyed, kept
+    // when it is only deactivated.
+    void Delay(double seconds, std::function<void()> fn, bool realTime = false);
+    // Calls the named operation after `first` seconds and then every `interval` seconds; a
+    // `first` of 0 makes the first call inside this call.
+    void Repeat(const std::string& operation, double first, double interval, bool realTime = false);
+    void CancelRepeat(const std::string& operation);
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Lifecycle hooks.
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnFrame() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Physics notifications; `other` is the collider on the far side.
+    virtual void OnBodyEnter(Collider& /*other*/) {}
+    virtual void OnBodyStay(Collider& /*other*/) {}
+    virtual void OnBodyLeave(Collider& /*other*/) {}
+    virtual void OnCollide(Collision& /*collision*/) {}
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+    friend class RoutineScheduler;
+    friend class ComponentRegistry;
+
+    SceneObject* object_ = nullptr;
+    std::uint64_t creationSeq_ = 0;
+    std::string typeName_;
+    bool enabled_ = true;
+    bool created_ = false;        // OnCreate ran
+    bool enabledState_ = false;   // OnEnable ran and OnDisable has not
+    bool firstFrameDone_ = false;
+    bool firstFrameQueued_ = false;
+    bool destroyed_ = false;
+    LifeTokenPtr life_ = std::make_shared<LifeToken>();
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+};
+
+}  // namespace eng
+
+#include "engine/core/SceneObject.h"
+
+namespace eng {
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+}  // namespace eng

@@ -1,0 +1,748 @@
+#include "engine/level/LevelLoader.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/level/ComponentRegistry.h"
+#include "engine/level/FieldBinder.h"
+
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace eng {
+
+using nlohmann::json;
+
+namespace {
+
+std::string EscapeKey(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Join(const std::string& path, const std::string& key) { return path + "/" + EscapeKey(key); }
+std::string Join(const std::string& path, std::size_t index) { return path + "/" + std::to_string(index); }
+
+bool IsInt32(const json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
+    if (v.is_number_integer()) {
+        const auto x = v.get<std::int64_t>();
+        return x >= INT_MIN && x <= INT_MAX;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        return std::floor(d) == d && d >= INT_MIN && d <= INT_MAX;
+    }
+    return false;
+}
+
+// How "#N" references of one build resolve: template-local ids first (the objects of the copy
+// being made), then the scene's own ids.
+struct Scope {
+    std::unordered_map<int, SceneObject*> local;
+    SceneObject* Resolve(Scene& scene, int id) const {
+        auto it = local.find(id);
+        if (it != local.end()) return it->second;
+        return scene.FindById(id);
+    }
+};
+
+// Reads fields from level data into a component. Each key of the entry must name a field.
+class ReadBinder : public FieldBinder {
+public:
+    ReadBinder(Runtime& rt, const std::string& file, const Scope& scope, const json& entry, std::string path,
+               const std::set<std::string>& reserved)
+        : rt_(rt), file_(file), scope_(scope), entry_(&entry), path_(std::move(path)), reserved_(reserved) {}
+
+    // Binds one value (a list element), whatever name the field gives.
+    static ReadBinder Single(const ReadBinder& parent, const json& value, std::string path) {
+        ReadBinder b(parent.rt_, parent.file_, parent.scope_, value, std::move(path), parent.reserved_);
+        b.single_ = true;
+        return b;
+    }
+
+    void CheckAllKeysUsed(const std::string& typeName) const {
+        if (single_ || !entry_->is_object()) return;
+        for (auto it = entry_->begin(); it != entry_->end(); ++it) {
+            if (reserved_.count(it.key()) || used_.count(it.key())) continue;
+            std::string known;
+            for (auto& k : seen_) known += (known.empty() ? "" : ", ") + k;
+            throw LevelError(file_, Join(path_, it.key()),
+                             "unknown field of " + typeName + (known.empty() ? " (it has no fields)" : "; expected one of: " + known));
+        }
+    }
+
+protected:
+    void OnBool(const char* name, bool& v) override {
+        if (auto* j = Find(name)) {
+            if (!j->is_boolean()) Fail(name, "expected true or false");
+            v = j->get<bool>();
+        }
+    }
+    void OnInt(const char* name, int& v) override {
+        if (auto* j = Find(name)) {
+            if (!IsInt32(*j)) Fail(name, "expected a 32-bit integer");
+            v = static_cast<int>(j->get<double>());
+        }
+    }
+    void OnFloat(const char* name, float& v) override {
+        if (auto* j = Find(name)) {
+            if (!j->is_number()) Fail(name, "expected a number");
+            v = j->get<float>();
+        }
+    }
+    void OnDouble(const char* name, double& v) override {
+        if (auto* j = Find(name)) {
+            if (!j->is_number()) Fail(name, "expected a number");
+            v = j->get<double>();
+        }
+    }
+    void OnString(const char* name, std::string& v) override {
+        if (auto* j = Find(name)) {
+            if (!j->is_string()) Fail(name, "expected a string");
+            v = j->get<std::string>();
+        }
+    }
+    void OnFloats(const char* name, float* v, int minCount, int maxCount) override {
+        if (auto* j = Find(name)) {
+            const std::string want = minCount == maxCount ? "an array of " + std::to_string(minCount) + " numbers"
+                                                          : "an array of " + std::to_string(minCount) + " or " +
+                                                                std::to_string(maxCount) + " numbers";
+            if (!j->is_array() || static_cast<int>(j->size()) < minCount || static_cast<int>(j->size()) > maxCount)
+                Fail(name, "expected " + want);
+            for (std::size_t i = 0; i < j->size(); ++i) {
+                if (!(*j)[i].is_number()) Fail(name, "expected " + want);
+                v[i] = (*j)[i].get<float>();
+            }
+            if (maxCount == 4 && j->size() == 3) v[3] = 1.0f;  // a colour without alpha is opaque
+        }
+    }
+    void OnQuat(const char* name, Quat& v) override {
+        if (auto* j = Find(name)) {
+            if (!ParseRotation(*j, v)) Fail(name, "expected Euler angles [x, y, z] in degrees or a quaternion [x, y, z, w]");
+        }
+    }
+    void OnEnum(const char* name, int& v, const std::vector<std::pair<const char*, int>>* names) override {
+        if (auto* j = Find(name)) {
+            if (IsInt32(*j)) {
+                v = static_cast<int>(j->get<std::int64_t>());
+                return;
+            }
+            std::string known;
+            if (names) {
+                for (auto& [n, value] : *names) known += (known.empty() ? "" : ", ") + std::string(n);
+                if (j->is_string())
+                    for (auto& [n, value] : *names)
+                        if (j->get<std::string>() == n) { v = value; return; }
+            }
+            Fail(name, known.empty() ? "expected an integer" : "expected one of: " + known);
+        }
+    }
+    void OnObject(const char* name, Ref<SceneObject>& v) override {
+        if (auto* j = Find(name)) {
+            SceneObject* o = ResolveObject(name, *j);
+            v = o ? o->ref() : Ref<SceneObject>();
+        }
+    }
+    void OnTransform(const char* name, Ref<Transform>& v) override {
+        if (auto* j = Find(name)) {
+            SceneObject* o = ResolveObject(name, *j);
+            v = o ? Ref<Transform>(&o->transform(), o->life()) : Ref<Transform>();
+        }
+    }
+    void OnComponent(const char* name, ComponentSlot& slot) override {
+        const json* j = Find(name);
+        if (!j) return;
+        std::string typeName;
+        SceneObject* o = nullptr;
+        if (j->is_object()) {
+            if (!j->contains("object") || !IsInt32((*j)["object"]))
+                Fail(name, R"(expected {"object": id, "component": "Type"})");
+            o = Lookup(name, static_cast<int>((*j)["object"].get<std::int64_t>()));
+            if (j->contains("component")) {
+                if (!(*j)["component"].is_string()) Fail(name, "expected the component's type name as a string");
+                typeName = (*j)["component"].get<std::string>();
+            }
+        } else {
+            o = ResolveObject(name, *j);
+        }
+        if (!slot.assign(o, typeName))
+            Fail(name, "object " + std::to_string(o->id()) + " has no " + (typeName.empty() ? "component of the field's type" : typeName) +
+                           (typeName.empty() ? "" : " of the field's type"));
+    }
+    void OnTemplate(const char* name, TemplateRef& v) override {
+        if (auto* j = Find(name)) {
+            if (j->is_null()) { v = TemplateRef(); return; }
+            if (!j->is_string() || j->get<std::string>().size() < 2 || j->get<std::string>()[0] != '$')
+                Fail(name, R"(expected a template reference like "$Customer")");
+            const std::string tname = j->get<std::string>().substr(1);
+            auto t = rt_.System<TemplateLibrary>().Find(tname);
+            if (!t) Fail(name, "no template named " + tname);
+            v = TemplateRef(t);
+        }
+    }
+    void OnJson(const char* name, json& v) override {
+        if (auto* j = Find(name)) v = *j;
+    }
+    void OnList(const char* name, ListSlot& slot) override {
+        const json* j = Find(name);
+        if (!j) return;
+        if (!j->is_array()) Fail(name, "expected an array");
+        slot.resize(j->size());
+        const std::string base = single_ ? path_ : Join(path_, name);
+        for (std::size_t i = 0; i < j->size(); ++i) {
+            ReadBinder b = Single(*this, (*j)[i], Join(base, i));
+            slot.element(b, i, name);
+        }
+    }
+    void OnStruct(const char* name, StructSlot& slot) override {
+        const json* j = Find(name);
+        if (!j) return;
+        if (!j->is_object()) Fail(name, "expected an object");
+        ReadBinder b(rt_, file_, scope_, *j, single_ ? path_ : Join(path_, name), {});
+        slot.fields(b);
+        b.CheckAllKeysUsed(std::string("\"") + name + "\"");
+    }
+
+private:
+    const json* Find(const char* name) {
+        if (single_) return entry_;
+        seen_.insert(name);
+        if (!entry_->is_object()) return nullptr;
+        auto it = entry_->find(name);
+        if (it == entry_->end()) return nullptr;
+        used_.insert(name);
+        return &*it;
+    }
+    [[noreturn]] void Fail(const char* name, const std::string& what) const {
+        throw LevelError(file_, single_ ? path_ : Join(path_, name), what);
+    }
+    SceneObject* Lookup(const char* name, int id) const {
+        SceneObject* o = scope_.Resolve(rt_.scene(), id);
+        if (!o) Fail(name, "no object with id " + std::to_string(id));
+        return o;
+    }
+    SceneObject* ResolveObject(const char* name, const json& j) const {
+        if (j.is_null()) return nullptr;
+        if (j.is_string()) {
+            const std::string s = j.get<std::string>();
+            if (s.size() > 1 && s[0] == '#') {
+                char* end = nullptr;
+                const long long id = std::strtoll(s.c_str() + 1, &end, 10);
+                if (*end == '\0' && id >= INT_MIN && id <= INT_MAX) return Lookup(name, static_cast<int>(id));
+            }
+        }
+        Fail(name, R"(expected an object reference like "#120")");
+    }
+
+public:
+    static bool ParseRotation(const json& j, Quat& out) {
+        if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
+        for (auto& x : j)
+            if (!x.is_number()) return false;
+        if (j.size() == 3) {
+            out = EulerToQuat(Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+        } else {
+            const Quat q(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+            if (!(glm::length(q) > 1e-6f)) return false;
+            out = glm::normalize(q);
+        }
+        return true;
+    }
+
+private:
+    Runtime& rt_;
+    const std::string& file_;
+    const Scope& scope_;
+    const json* entry_;
+    std::string path_;
+    const std::set<std::string>& reserved_;
+    bool single_ = false;
+    std::set<std::string> seen_;
+    std::set<std::string> used_;
+};
+
+// Writes a live component's fields as level data (for copies of live objects).
+class WriteBinder : public FieldBinder {
+public:
+    explicit WriteBinder(json& out) : out_(out) {}
+    static WriteBinder Single(json& slot) {
+        WriteBinder b(slot);
+        b.single_ = true;
+        return b;
+    }
+
+protected:
+    json& At(const char* name) { return single_ ? out_ : out_[name]; }
+    void OnBool(const char* n, bool& v) override { At(n) = v; }
+    void OnInt(const char* n, int& v) override { At(n) = v; }
+    void OnFloat(const char* n, float& v) override { At(n) = v; }
+    void OnDouble(const char* n, double& v) override { At(n) = v; }
+    void OnString(const char* n, std::string& v) override { At(n) = v; }
+    void OnFloats(const char* n, float* v, int, int maxCount) override {
+        json a = json::array();
+        for (int i = 0; i < maxCount; ++i) a.push_back(v[i]);
+        At(n) = a;
+    }
+    void OnQuat(const char* n, Quat& q) override { At(n) = json::array({q.x, q.y, q.z, q.w}); }
+    void OnEnum(const char* n, int& v, const std::vector<std::pair<const char*, int>>*) override { At(n) = v; }
+    void OnObject(const char* n, Ref<SceneObject>& v) override {
+        At(n) = v ? json("#" + std::to_string(v->id())) : json(nullptr);
+    }
+    void OnTransform(const char* n, Ref<Transform>& v) override {
+        At(n) = v ? json("#" + std::to_string(v->object().id())) : json(nullptr);
+    }
+    void OnComponent(const char* n, ComponentSlot& slot) override {
+        Component* c = slot.get();
+        if (!c) { At(n) = nullptr; return; }
+        At(n) = json{{"object", c->object().id()}, {"component", RegisteredTypeName(*c)}};
+    }
+    void OnTemplate(const char* n, TemplateRef& v) override {
+        At(n) = v ? json("$" + v->name()) : json(nullptr);
+    }
+    void OnJson(const char* n, json& v) override { At(n) = v; }
+    void OnList(const char* n, ListSlot& slot) override {
+        json a = json::array();
+        for (std::size_t i = 0; i < slot.size(); ++i) {
+            json e;
+            WriteBinder b = Single(e);
+            slot.element(b, i, n);
+            a.push_back(std::move(e));
+        }
+        At(n) = std::move(a);
+    }
+    void OnStruct(const char* n, StructSlot& slot) override {
+        json o = json::object();
+        WriteBinder b(o);
+        slot.fields(b);
+        At(n) = std::move(o);
+    }
+
+private:
+    json& out_;
+    bool single_ = false;
+};
+
+const std::set<std::string> kComponentReserved = {"type", "enabled"};
+const std::set<std::string> kNoReserved = {};
+const std::set<std::string> kObjectKeys = {"id", "name", "active", "position", "rotation", "scale",
+                                          "components", "children", "template", "idBase", "override"};
+
+struct PendingBind {
+    Component* component;
+    const json* entry;
+    std::string path;
+    std::string file;
+    const Scope* scope;
+    const std::set<std::string>* reserved;
+};
+
+// Builds object trees from level data in two passes: every object and component first, then
+// every field (so references may point anywhere in the level), then checks, then hooks.
+class Builder {
+public:
+    explicit Builder(Runtime& rt) : rt_(rt), scene_(rt.scene()), registry_(rt.registry()) {}
+
+    // A plain level object or a template placement, with its level id.
+    SceneObject& BuildLevelObject(const json& node, const std::string& file, const std::string& path, SceneObject* parent) {
+        if (node.contains("template")) return Place(node, file, path, parent);
+        const int id = static_cast<int>(node.at("id").get<std::int64_t>());
+        SceneObject& o = BuildNode(node, file, path, parent, id, levelScope_);
+        if (auto it = node.find("children"); it != node.end()) {
+            for (std::size_t i = 0; i < it->size(); ++i)
+                BuildLevelObject((*it)[i], file, Join(Join(path, "children"), i), &o);
+        }
+        return o;
+    }
+
+    // A template's tree; ids come from `idFor(localId)`.
+    SceneObject& BuildTemplate(const Template& t, SceneObject* parent, const std::function<int(const json&)>& idFor,
+                               Scope& scope) {
+        return BuildTree(t.tree(), t.file(), t.path(), parent, idFor, scope);
+    }
+
+    void BindAll() {
+        for (auto& p : binds_) {
+            ReadBinder b(rt_, p.file, *p.scope, *p.entry, p.path, *p.reserved);
+            p.component->Fields(b);
+            b.CheckAllKeysUsed(registry_.NameOf(*p.component));
+        }
+        for (auto& [c, file, path] : checks_) {
+            LevelCheck check(file, path);
+            c->Validate(check);
+        }
+    }
+
+    void ApplyOverrides(const json& overrides, const std::string& file, const std::string& path, Scope& scope) {
+        if (!overrides.is_object()) throw LevelError(file, path, "expected an object of overrides by template-local id");
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            const std::string p = Join(path, it.key());
+            char* end = nullptr;
+            const long long local = std::strtoll(it.key().c_str(), &end, 10);
+            auto target = scope.local.find(static_cast<int>(local));
+            if (*end != '\0' || target == scope.local.end())
+                throw LevelError(file, p, "no object with template-local id " + it.key() + " in the template");
+            SceneObject& o = *target->second;
+            const json& ov = it.value();
+            if (!ov.is_object()) throw LevelError(file, p, "expected an object");
+            for (auto k = ov.begin(); k != ov.end(); ++k) {
+                static const std::set<std::string> allowed = {"name", "active", "position", "rotation", "scale", "components"};
+                if (!allowed.count(k.key()))
+                    throw LevelError(file, Join(p, k.key()), "unknown override; expected one of: name, active, position, rotation, scale, components");
+            }
+            ApplyObjectBasics(o, ov, file, p);
+            if (auto c = ov.find("components"); c != ov.end()) {
+                const std::string cp = Join(p, "components");
+                if (!c->is_object()) throw LevelError(file, cp, R"(expected an object of fields by component type: {"Type": {...}})");
+                for (auto ct = c->begin(); ct != c->end(); ++ct) {
+                    Component* found = nullptr;
+                    for (auto& comp : o.components())
+                        if (registry_.NameOf(*comp) == ct.key()) { found = comp.get(); break; }
+                    if (!found) throw LevelError(file, Join(cp, ct.key()), "the object has no component " + ct.key());
+                    if (!ct.value().is_object()) throw LevelError(file, Join(cp, ct.key()), "expected an object of fields");
+                    if (auto e = ct.value().find("enabled"); e != ct.value().end()) {
+                        if (!e->is_boolean()) throw LevelError(file, Join(Join(cp, ct.key()), "enabled"), "expected true or false");
+                        found->SetEnabled(e->get<bool>());
+                    }
+                    binds_.push_back({found, &ct.value(), Join(cp, ct.key()), file, &scope, &kComponentReserved});
+                }
+            }
+        }
+    }
+
+    Scope& NewScope() {
+        scopes_.push_back(std::make_unique<Scope>());
+        return *scopes_.back();
+    }
+    Scope& levelScope() { return levelScope_; }
+
+private:
+    SceneObject& Place(const json& node, const std::string& file, const std::string& path, SceneObject* parent) {
+        static const std::set<std::string> allowed = {"template", "id", "idBase", "name", "active",
+                                                      "position", "rotation", "scale", "override"};
+        for (auto it = node.begin(); it != node.end(); ++it)
+            if (!allowed.count(it.key()))
+                throw LevelError(file, Join(path, it.key()),
+                                 "unknown key of a template placement; expected template, id, idBase, name, active, position, rotation, scale or override");
+        const std::string tname = node["template"].get<std::string>();
+        auto t = rt_.System<TemplateLibrary>().Find(tname);
+        if (!t) throw LevelError(file, Join(path, "template"), "no template named " + tname);
+        const bool hasBase = node.contains("idBase");
+        const long long idBase = hasBase ? node["idBase"].get<std::int64_t>() : 0;
+        const json* rootNode = &t->tree();
+        Scope& scope = NewScope();
+        // Ids were checked for range and clashes before building.
+        auto idFor = [&](const json& n) {
+            if (&n == rootNode && node.contains("id")) return static_cast<int>(node["id"].get<std::int64_t>());
+            if (hasBase && n.contains("id")) return static_cast<int>(idBase + n["id"].get<std::int64_t>());
+            return scene_.NextRuntimeId();
+        };
+        SceneObject& root = BuildTemplate(*t, parent, idFor, scope);
+        ApplyObjectBasics(root, node, file, path);
+        if (auto ov = node.find("override"); ov != node.end()) ApplyOverrides(*ov, file, Join(path, "override"), scope);
+        return root;
+    }
+
+    SceneObject& BuildTree(const json& node, const std::string& file, const std::string& path, SceneObject* parent,
+                           const std::function<int(const json&)>& idFor, Scope& scope) {
+        SceneObject& o = BuildNode(node, file, path, parent, idFor(node), scope);
+        if (node.contains("id")) scope.local[static_cast<int>(node["id"].get<std::int64_t>())] = &o;
+        if (auto it = node.find("children"); it != node.end())
+            for (std::size_t i = 0; i < it->size(); ++i)
+                BuildTree((*it)[i], file, Join(Join(path, "children"), i), &o, idFor, scope);
+        return o;
+    }
+
+    void ApplyObjectBasics(SceneObject& o, const json& node, const std::string& file, const std::string& path) {
+        if (auto it = node.find("name"); it != node.end()) {
+            if (!it->is_string()) throw LevelError(file, Join(path, "name"), "expected a string");
+            o.SetName(it->get<std::string>());
+        }
+        if (auto it = node.find("active"); it != node.end()) {
+            if (!it->is_boolean()) throw LevelError(file, Join(path, "active"), "expected true or false");
+            o.SetActive(it->get<bool>());
+        }
+        Transform& t = o.transform();
+        if (auto it = node.find("position"); it != node.end()) t.SetLocalPosition(ReadVec3(*it, file, Join(path, "position")));
+        if (auto it = node.find("rotation"); it != node.end()) {
+            Quat q;
+            if (!ReadBinder::ParseRotation(*it, q))
+                throw LevelError(file, Join(path, "rotation"), "expected Euler angles [x, y, z] in degrees or a quaternion [x, y, z, w]");
+            t.SetLocalRotation(q);
+        }
+        if (auto it = node.find("scale"); it != node.end()) {
+            if (it->is_number()) t.SetLocalScale(Vec3(it->get<float>()));
+            else t.SetLocalScale(ReadVec3(*it, file, Join(path, "scale")));
+        }
+    }
+
+    static Vec3 ReadVec3(const json& j, const std::string& file, const std::string& path) {
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+            throw LevelError(file, path, "expected an array of 3 numbers");
+        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    }
+
+    SceneObject& BuildNode(const json& node, const std::string& file, const std::string& path, SceneObject* parent,
+                           int id, Scope& scope) {
+        if (!node.is_object()) throw LevelError(file, path, "expected an object");
+        for (auto it = node.begin(); it != node.end(); ++it)
+            if (!kObjectKeys.count(it.key()) && !registry_.objectKeys().count(it.key()))
+                throw LevelError(file, Join(path, it.key()),
+                                 "unknown key; expected id, name, active, position, rotation, scale, components, children, template, idBase, override or a shorthand component key");
+        const std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "Object";
+        SceneObject& o = scene_.CreateUnborn(name, parent, id);
+        ApplyObjectBasics(o, node, file, path);
+
+        for (auto& [key, type] : registry_.objectKeys()) {
+            auto it = node.find(key);
+            if (it == node.end()) continue;
+            if (!it->is_object()) throw LevelError(file, Join(path, key), "expected an object of " + type + " fields");
+            AddComponent(o, type, *it, file, Join(path, key), scope, kNoReserved);
+        }
+        if (auto it = node.find("components"); it != node.end()) {
+            if (!it->is_array()) throw LevelError(file, Join(path, "components"), "expected an array of components");
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                const json& entry = (*it)[i];
+                const std::string cp = Join(Join(path, "components"), i);
+                if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
+                    throw LevelError(file, cp, R"(expected a component {"type": "Name", ...fields})");
+                if (auto e = entry.find("enabled"); e != entry.end() && !e->is_boolean())
+                    throw LevelError(file, Join(cp, "enabled"), "expected true or false");
+                Component& c = AddComponent(o, entry["type"].get<std::string>(), entry, file, cp, scope, kComponentReserved);
+                if (entry.contains("enabled")) c.SetEnabled(entry["enabled"].get<bool>());
+            }
+        }
+        if (auto it = node.find("children"); it != node.end() && !it->is_array())
+            throw LevelError(file, Join(path, "children"), "expected an array of objects");
+        return o;
+    }
+
+    Component& AddComponent(SceneObject& o, const std::string& type, const json& entry, const std::string& file,
+                            const std::string& path, Scope& scope, const std::set<std::string>& reserved) {
+        auto c = registry_.Create(type);
+        if (!c) throw LevelError(file, Join(path, "type"), "unknown component type " + type);
+        Component& ref = *c;
+        o.Attach(std::move(c));
+        binds_.push_back({&ref, &entry, path, file, &scope, &reserved});
+        checks_.emplace_back(&ref, file, path);
+        return ref;
+    }
+
+    Runtime& rt_;
+    Scene& scene_;
+    ComponentRegistry& registry_;
+    Scope levelScope_;
+    std::vector<std::unique_ptr<Scope>> scopes_;
+    std::vector<PendingBind> binds_;
+    std::vector<std::tuple<Component*, std::string, std::string>> checks_;
+};
+
+// --- id checks ahead of building: every id of the level known and unique ---
+
+struct IdScan {
+    const std::string& file;
+    std::unordered_map<int, std::string> seen;
+    int maxId = 0;
+    Runtime& rt;
+
+    void Claim(int id, const std::string& path) {
+        auto [it, fresh] = seen.emplace(id, path);
+        if (!fresh) throw LevelError(file, path, "duplicate object id " + std::to_string(id) + " (also at " + it->second + ")");
+        maxId = std::max(maxId, id);
+    }
+
+    void ReadId(const json& node, const std::string& key, const std::string& path, int& out) {
+        if (!IsInt32(node[key])) throw LevelError(file, Join(path, key), "expected a 32-bit integer id");
+        out = static_cast<int>(node[key].get<std::int64_t>());
+    }
+
+    void TemplateIds(const json& tnode, const Template& t, const std::string& tpath, bool hasBase, long long base,
+                     const std::string& placePath, bool isRoot, bool rootHasOwnId) {
+        if (!tnode.is_object()) throw LevelError(t.file(), tpath, "expected an object");
+        if (tnode.contains("id")) {
+            if (!IsInt32(tnode["id"])) throw LevelError(t.file(), Join(tpath, "id"), "expected a 32-bit integer id");
+            if (hasBase && !(isRoot && rootHasOwnId)) {
+                const long long id = base + tnode["id"].get<std::int64_t>();
+                if (id < INT_MIN || id > INT_MAX) throw LevelError(file, Join(placePath, "idBase"), "object ids leave the 32-bit range");
+                Claim(static_cast<int>(id), placePath + " (template " + t.name() + " object " + std::to_string(tnode["id"].get<std::int64_t>()) + ")");
+            }
+        }
+        if (auto c = tnode.find("children"); c != tnode.end() && c->is_array())
+            for (std::size_t i = 0; i < c->size(); ++i)
+                TemplateIds((*c)[i], t, Join(Join(tpath, "children"), i), hasBase, base, placePath, false, false);
+    }
+
+    void Object(const json& node, const std::string& path) {
+        if (!node.is_object()) throw LevelError(file, path, "expected an object");
+        if (node.contains("template")) {
+            if (!node["template"].is_string()) throw LevelError(file, Join(path, "template"), "expected a template name");
+            auto t = rt.System<TemplateLibrary>().Find(node["template"].get<std::string>());
+            if (!t) throw LevelError(file, Join(path, "template"), "no template named " + node["template"].get<std::string>());
+            int base = 0, own = 0;
+            const bool hasBase = node.contains("idBase");
+            if (hasBase) ReadId(node, "idBase", path, base);
+            if (node.contains("id")) { ReadId(node, "id", path, own); Claim(own, path); }
+            TemplateIds(t->tree(), *t, t->path(), hasBase, base, path, true, node.contains("id"));
+            if (node.contains("children")) throw LevelError(file, Join(path, "children"), "a template placement takes no children; use override");
+            return;
+        }
+        if (!node.contains("id")) throw LevelError(file, Join(path, "id"), "expected a 32-bit integer id (every level object has one)");
+        int id = 0;
+        ReadId(node, "id", path, id);
+        Claim(id, path);
+        if (auto c = node.find("children"); c != node.end() && c->is_array())
+            for (std::size_t i = 0; i < c->size(); ++i) Object((*c)[i], Join(Join(path, "children"), i));
+    }
+};
+
+std::string LineAndColumn(const std::string& text, std::size_t byte) {
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') { ++line; col = 1; }
+        else ++col;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+}  // namespace
+
+std::string LevelLoader::Resolve(const std::string& levelsDir, const std::string& nameOrPath) {
+    const bool isPath = nameOrPath.find('/') != std::string::npos ||
+                        (nameOrPath.size() > 5 && nameOrPath.ends_with(".json"));
+    if (isPath) return nameOrPath;
+    return levelsDir + "/" + nameOrPath + ".json";
+}
+
+void LevelLoader::Install(Runtime& runtime, const std::string& levelsDir) {
+    runtime.SetSceneSource([levelsDir](Runtime& rt, const std::string& name) { LoadFile(rt, Resolve(levelsDir, name)); });
+}
+
+void LevelLoader::LoadFile(Runtime& runtime, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw LevelError(path, "", "cannot open the level file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    json level;
+    try {
+        level = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw LevelError(path, "", "not valid JSON at " + LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0));
+    }
+    LoadJson(runtime, level, path);
+}
+
+void LevelLoader::LoadJson(Runtime& runtime, const json& level, const std::string& file) {
+    if (!level.is_object()) throw LevelError(file, "", "expected a level object");
+    if (!level.contains("format") || !level["format"].is_number_integer())
+        throw LevelError(file, "/format", "expected the format version " + std::to_string(kFormatVersion));
+    if (level["format"].get<int>() != kFormatVersion)
+        throw LevelError(file, "/format", "expected the format version " + std::to_string(kFormatVersion) +
+                                              ", found " + std::to_string(level["format"].get<int>()));
+    for (auto it = level.begin(); it != level.end(); ++it)
+        if (it.key() != "format" && it.key() != "scene" && it.key() != "templates" && it.key() != "objects")
+            throw LevelError(file, Join("", it.key()), "unknown key; expected format, scene, templates or objects");
+    if (!level.contains("scene") || !level["scene"].is_string()) throw LevelError(file, "/scene", "expected the scene name");
+
+    std::map<std::string, std::shared_ptr<const Template>> templates;
+    if (auto t = level.find("templates"); t != level.end()) {
+        if (!t->is_object()) throw LevelError(file, "/templates", "expected an object of templates by name");
+        for (auto it = t->begin(); it != t->end(); ++it)
+            templates[it.key()] = std::make_shared<Template>(it.key(), file, Join("/templates", it.key()), it.value());
+    }
+    runtime.System<TemplateLibrary>().Set(std::move(templates));
+
+    const json empty = json::array();
+    const json& objects = level.contains("objects") ? level["objects"] : empty;
+    if (!objects.is_array()) throw LevelError(file, "/objects", "expected an array of objects");
+
+    Scene& scene = runtime.scene();
+    scene.SetName(level["scene"].get<std::string>());
+    try {
+        IdScan scan{file, {}, 0, runtime};
+        for (std::size_t i = 0; i < objects.size(); ++i) scan.Object(objects[i], Join("/objects", i));
+        scene.ReserveIdsUpTo(scan.maxId);
+
+        Builder builder(runtime);
+        std::vector<SceneObject*> roots;
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            roots.push_back(&builder.BuildLevelObject(objects[i], file, Join("/objects", i), nullptr));
+        builder.BindAll();
+        scene.Birth(roots);
+    } catch (...) {
+        scene.DestroyAll();
+        throw;
+    }
+}
+
+SceneObject& LevelLoader::Instantiate(Runtime& runtime, const Template& source, SceneObject* parent, const Vec3* position,
+                                      const Quat* rotation) {
+    Builder builder(runtime);
+    Scope& scope = builder.NewScope();
+    Scene& scene = runtime.scene();
+    SceneObject& root = builder.BuildTemplate(source, parent, [&](const json&) { return scene.NextRuntimeId(); }, scope);
+    if (position) root.transform().SetPosition(*position);
+    if (rotation) root.transform().SetRotation(*rotation);
+    try {
+        builder.BindAll();
+    } catch (...) {
+        scene.Destroy(root);
+        throw;
+    }
+    scene.Birth({&root});
+    return root;
+}
+
+json LevelLoader::ToJson(SceneObject& o) {
+    json node;
+    node["id"] = o.id();
+    node["name"] = o.name();
+    node["active"] = o.activeSelf();
+    const Transform& t = o.transform();
+    node["position"] = {t.localPosition().x, t.localPosition().y, t.localPosition().z};
+    const Quat& q = t.localRotation();
+    node["rotation"] = {q.x, q.y, q.z, q.w};
+    node["scale"] = {t.localScale().x, t.localScale().y, t.localScale().z};
+    json comps = json::array();
+    for (auto& c : o.components()) {
+        if (c->destroyed()) continue;
+        const std::string type = RegisteredTypeName(*c);
+        if (type.empty()) throw std::logic_error("cannot copy " + o.name() + ": it has a component of an unregistered type");
+        json entry = json::object();
+        WriteBinder b(entry);
+        c->Fields(b);
+        entry["type"] = type;
+        entry["enabled"] = c->enabled();
+        comps.push_back(std::move(entry));
+    }
+    node["components"] = std::move(comps);
+    json kids = json::array();
+    for (SceneObject* child : o.children()) kids.push_back(ToJson(*child));
+    node["children"] = std::move(kids);
+    return node;
+}
+
+SceneObject& LevelLoader::Copy(Runtime& runtime, SceneObject& source, SceneObject* parent, const Vec3* position,
+                               const Quat* rotation) {
+    const Template copy(source.name(), "(copy of object " + std::to_string(source.id()) + ")", "", ToJson(source));
+    return Instantiate(runtime, copy, parent, position, rotation);
+}
+
+SceneObject& Runtime::Instantiate(const Template& source, Vec3 position, Quat rotation, SceneObject* parent) {
+    return LevelLoader::Instantiate(*this, source, parent, &position, &rotation);
+}
+SceneObject& Runtime::Instantiate(const Template& source, SceneObject* parent) {
+    return LevelLoader::Instantiate(*this, source, parent, nullptr, nullptr);
+}
+SceneObject& Runtime::Instantiate(SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
+    return LevelLoader::Copy(*this, source, parent, &position, &rotation);
+}
+
+}  // namespace eng

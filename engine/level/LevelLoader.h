@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/core/System.h"
+#include "engine/level/LevelError.h"
+#include "engine/level/Template.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Runtime;
+class SceneObject;
+
+// The templates of the loaded level, by name, for "$Name" references and run-time copies.
+class TemplateLibrary : public System {
+public:
+    using System::System;
+    std::shared_ptr<const Template> Find(const std::string& name) const {
+        auto it = templates_.find(name);
+        return it == templates_.end() ? nullptr : it->second;
+    }
+    void Set(std::map<std::string, std::shared_ptr<const Template>> t) { templates_ = std::move(t); }
+
+private:
+    std::map<std::string, std::shared_ptr<const Template>> templates_;
+};
+
+// Builds scenes from level files (see docs/level-format.md).
+class LevelLoader {
+public:
+    static constexpr int kFormatVersion = 1;
+
+    // Makes runtime.LoadScene(name) read `<levelsDir>/<name>.json` (or `name` itself when it
+    // is a path to a .json file).
+    static void Install(Runtime& runtime, const std::string& levelsDir);
+    static std::string Resolve(const std::string& levelsDir, const std::string& nameOrPath);
+
+    // Builds a level into the runtime's scene, which must be empty. Throws LevelError, and
+    // then leaves the scene empty.
+    static void LoadFile(Runtime& runtime, const std::string& path);
+    static void LoadJson(Runtime& runtime, const nlohmann::json& level, const std::string& file);
+
+    static SceneObject& Instantiate(Runtime& runtime, const Template& source, SceneObject* parent,
+                                    const Vec3* position, const Quat* rotation);
+    static SceneObject& Copy(Runtime& runtime, SceneObject& source, SceneObject* parent,
+                             const Vec3* position, const Quat* rotation);
+    // A live object as a template tree, with its current fields, flags and local transform.
+    static nlohmann::json ToJson(SceneObject& object);
+};
+
+}  // namespace eng
