@@ -328,7 +328,9 @@ void SqliteStore::Close() noexcept {
 
 void SqliteStore::ThrowCannotOpen(std::string_view what, int resultCode) {
     std::string message = "save store " + Quoted(path_) + ": " + std::string(what) + ": ";
-    message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
+    // The connection's message is the precise one ("unable to open database file"), when it
+    // has one; a check of our own that failed (read-only) has only the code's text.
+    message += db_ && sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
     message += " (SQLite code " + std::to_string(resultCode) + ")";
     Close();
     throw std::runtime_error(message);

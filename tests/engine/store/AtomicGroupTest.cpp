@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/store/KeyValueStore.h"

@@ -1,0 +1,18 @@
+#include "game/core/CoreModule.h"
+
+#include "engine/level/ComponentRegistry.h"
+#include "game/core/Economy.h"
+#include "game/core/GameManager.h"
+#include "game/core/LeavePoint.h"
+#include "game/core/VaroInitializationManager.h"
+
+namespace game {
+
+void RegisterCoreComponents(eng::ComponentRegistry& registry) {
+    registry.Add<VaroInitializationManager>("VaroInitializationManager");
+    registry.Add<GameManager>("GameManager");
+    registry.Add<Economy>("Economy");
+    registry.Add<LeavePoint>("LeavePoint");
+}
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/core/GameManager.h"
+
+namespace game {
+
+void GameManager::OnCreate() { time().SetTargetFrameRate(kTargetFrameRate); }
+
+}  // namespace game
