@@ -120,6 +120,7 @@ void Runtime::DoLoad(const std::string& name) {
     tweens_.KillAll();
     scene_->SetName(name);
     if (sceneSource_) sceneSource_(*this, name);
+    log_.Info("Loaded scene " + scene_->name());
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded();
 }
 

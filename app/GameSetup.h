@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/core/Runtime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace app {
+
+struct GameOptions {
+    std::string level = "Startup";  // a level name in the levels folder, or a path to a .json file
+    std::string savePath;           // empty: the default save file of this user
+    std::uint64_t seed = 0;
+    std::string levelsDir;          // empty: the levels folder this build was made from
+};
+
+// Where levels are read from unless a command line says otherwise.
+std::string DefaultLevelsDir();
+
+// A runtime with every component type registered, the save store open and levels loadable by
+// name; the first scene is loaded (LevelError when it is bad).
+std::unique_ptr<eng::Runtime> CreateGame(const GameOptions& options);
+
+// Every component type of the engine and the game.
+void RegisterAllComponents(eng::Runtime& runtime);
+
+}  // namespace app

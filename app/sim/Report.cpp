@@ -1,0 +1,86 @@
+#include "app/sim/Report.h"
+
+#include "engine/core/Runtime.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace app {
+
+namespace {
+// 64-bit FNV-1a: small, stable across platforms and runs.
+class Hash {
+public:
+    void Bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            h_ ^= p[i];
+            h_ *= 0x100000001B3ull;
+        }
+    }
+    void Int(long long v) { Bytes(&v, sizeof v); }
+    void Text(const std::string& s) {
+        Int(static_cast<long long>(s.size()));
+        Bytes(s.data(), s.size());
+    }
+    std::string Hex() const {
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h_));
+        return buf;
+    }
+
+private:
+    std::uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+// [Units: world units] Positions are compared at this resolution, so float noise below it
+// cannot change a checksum.
+constexpr double kPositionResolution = 1e-4;
+
+long long Rounded(float v) { return std::llround(static_cast<double>(v) / kPositionResolution); }
+}  // namespace
+
+std::string SceneChecksum(eng::Runtime& runtime) {
+    Hash h;
+    for (eng::SceneObject* o : runtime.scene().objects()) {
+        h.Int(o->id());
+        h.Int(o->activeSelf() ? 1 : 0);
+        const eng::Vec3 p = o->transform().position();
+        h.Int(Rounded(p.x));
+        h.Int(Rounded(p.y));
+        h.Int(Rounded(p.z));
+    }
+    for (const auto& [key, value] : runtime.store().All()) {
+        h.Text(key);
+        h.Int(value);
+    }
+    return h.Hex();
+}
+
+nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts) {
+    using nlohmann::json;
+    json report;
+    report["scene"] = runtime.scene().name();
+    report["seconds"] = seconds;
+    report["frames"] = runtime.time().frameCount();
+    json log = json::array();
+    for (const auto& e : runtime.log().entries())
+        log.push_back({{"t", e.time}, {"level", eng::LogLevelName(e.level)}, {"text", e.text}});
+    report["log"] = std::move(log);
+    json store = json::object();
+    for (const auto& [key, value] : runtime.store().All()) store[key] = value;
+    report["store"] = std::move(store);
+    json textMap = json::object();
+    if (texts) texts(runtime, textMap);
+    report["texts"] = std::move(textMap);
+    json objects = json::array();
+    for (eng::SceneObject* o : runtime.scene().objects()) {
+        const eng::Vec3 p = o->transform().position();
+        objects.push_back({{"id", o->id()}, {"name", o->name()}, {"active", o->activeSelf()}, {"position", {p.x, p.y, p.z}}});
+    }
+    report["objects"] = std::move(objects);
+    report["checksum"] = SceneChecksum(runtime);
+    return report;
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace eng {
+class Runtime;
+}
+
+namespace app {
+
+// Every object's id, active flag and position (rounded to 1e-4) and the store's contents,
+// hashed: two runs of one level, seed and input give the same value.
+std::string SceneChecksum(eng::Runtime& runtime);
+
+// Object name → text of every text label in the scene (filled in by the UI module).
+using TextCollector = std::function<void(eng::Runtime&, nlohmann::json& texts)>;
+
+// The headless run's report: scene, seconds, frames, log, store, texts, objects, checksum.
+nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts);
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/GameSetup.h"
+
+#include <string>
+
+namespace app {
+
+struct SimOptions {
+    GameOptions game;
+    double seconds = 0;       // [Units: s] simulated time to run [Limit: >= 0]
+    std::string inputPath;    // timed input steps, or empty
+    std::string reportPath;   // where the JSON report goes, or empty
+};
+
+// Runs the game headless at a fixed 1/60 s frame time. Returns the process exit status:
+// 0, or 2 for a bad level, input file or save path (with the reason on stderr).
+int RunSim(const SimOptions& options);
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#include "engine/render/Material.h"
+
+#include "engine/level/FieldBinder.h"
+
+namespace eng {
+
+void Material::LookFields(FieldBinder& b) {
+    b.Field("color", color);
+    b.Field("blended", blended);
+    b.Field("depthWrite", depthWrite);
+    b.Field("queue", queue);
+    b.Field("emissive", emissive);
+}
+
+void Material::Fields(FieldBinder& b) {
+    b.Field("name", name);
+    LookFields(b);
+}
+
+}  // namespace eng

@@ -1,0 +1,17 @@
+#include "engine/render/RenderModule.h"
+
+#include "engine/level/ComponentRegistry.h"
+#include "engine/render/Environment.h"
+#include "engine/render/MaterialSet.h"
+#include "engine/render/RenderShape.h"
+
+namespace eng {
+
+void RegisterRenderComponents(ComponentRegistry& registry) {
+    registry.Add<RenderShape>("RenderShape");
+    registry.Add<MaterialSet>("MaterialSet");
+    registry.Add<Environment>("Environment");
+    registry.AddObjectKey("render", "RenderShape");
+}
+
+}  // namespace eng

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace eng {
+
+class ComponentRegistry;
+
+// RenderShape (also as the object key "render"), MaterialSet and Environment.
+void RegisterRenderComponents(ComponentRegistry& registry);
+
+}  // namespace eng

@@ -1,0 +1,207 @@
+#include "engine/level/LevelError.h"
+#include "tests/common/Probe.h"
+#include "tests/common/TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace eng::test {
+namespace {
+
+using nlohmann::json;
+
+// A component with one field of each kind the loader reads, and a rule on its data.
+struct Sample : Component {
+    enum class Mood { Calm, Happy };
+    int count = 7;
+    float speed = 1.5f;
+    std::string label = "none";
+    Vec3 offset{0, 0, 0};
+    Mood mood = Mood::Calm;
+    Ref<SceneObject> target;
+    Ref<Sample> peer;
+    std::vector<Ref<Transform>> points;
+    TemplateRef spawn;
+    bool requirePoints = false;
+
+    void Fields(FieldBinder& b) override {
+        b.Field("count", count);
+        b.Field("speed", speed);
+        b.Field("label", label);
+        b.Field("offset", offset);
+        b.Field("mood", mood);
+        b.Field("target", target);
+        b.Field("peer", peer);
+        b.Field("points", points);
+        b.Field("spawn", spawn);
+        b.Field("requirePoints", requirePoints);
+    }
+    void Validate(LevelCheck& c) const override {
+        if (requirePoints) c.Require(!points.empty(), "points", "at least one point");
+    }
+};
+
+}  // namespace
+}  // namespace eng::test
+
+template <>
+struct eng::EnumNames<eng::test::Sample::Mood> {
+    static const std::vector<std::pair<const char*, int>>* get() {
+        static const std::vector<std::pair<const char*, int>> names = {{"Calm", 0}, {"Happy", 1}};
+        return &names;
+    }
+};
+
+namespace eng::test {
+namespace {
+
+class LevelLoaderTest : public ::testing::Test {
+protected:
+    TestRuntime t;
+    void SetUp() override {
+        t.runtime.registry().Add<Sample>("Sample");
+        t.runtime.registry().Add<Probe>("Probe");
+    }
+    static json Level(json objects, json templates = json::object()) {
+        return {{"format", 1}, {"scene", "Test"}, {"templates", templates}, {"objects", objects}};
+    }
+    std::string ErrorOf(const json& level) {
+        try {
+            t.LoadLevel(level, "levels/Test.json");
+        } catch (const LevelError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(LevelLoaderTest, FieldsReferencesAndDefaults) {
+    t.LoadLevel(Level(json::array({
+        {{"id", 1}, {"name", "A"}, {"position", {1, 2, 3}}, {"rotation", {0, 90, 0}},
+         {"components", {{{"type", "Sample"}, {"count", 3}, {"label", "hi"}, {"mood", "Happy"},
+                          {"target", "#2"}, {"peer", {{"object", 2}, {"component", "Sample"}}},
+                          {"points", {"#2", "#3"}}}}}},
+        {{"id", 2}, {"name", "B"}, {"components", {{{"type", "Sample"}}}},
+         {"children", {{{"id", 3}, {"name", "C"}, {"active", false}}}}},
+    })));
+    SceneObject* a = t.scene().FindById(1);
+    ASSERT_NE(a, nullptr);
+    Sample* s = a->GetComponent<Sample>();
+    EXPECT_EQ(s->count, 3);
+    EXPECT_FLOAT_EQ(s->speed, 1.5f);  // left out: the default stays
+    EXPECT_EQ(s->label, "hi");
+    EXPECT_EQ(s->mood, Sample::Mood::Happy);
+    EXPECT_EQ(s->target.get(), t.scene().FindById(2));
+    EXPECT_EQ(s->peer.get(), t.scene().FindById(2)->GetComponent<Sample>());
+    ASSERT_EQ(s->points.size(), 2u);
+    EXPECT_EQ(&s->points[1]->object(), t.scene().FindById(3));
+    EXPECT_FALSE(t.scene().FindById(3)->activeSelf());
+    EXPECT_NEAR(a->transform().forward().x, 1, 1e-5);
+    EXPECT_EQ(t.scene().name(), "Test");
+}
+
+TEST_F(LevelLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
+    struct Case { json level; std::string message; };
+    const json sample = {{"type", "Sample"}};
+    const Case cases[] = {
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"points", {"#1", "#1", "#122"}}}}}}})),
+         "levels/Test.json: /objects/0/components/0/points/2: no object with id 122"},
+        {Level(json::array({{{"id", 5}}, {{"id", 5}}})), "levels/Test.json: /objects/1: duplicate object id 5 (also at /objects/0)"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Nope"}}}}}})),
+         "levels/Test.json: /objects/0/components/0/type: unknown component type Nope"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"cuont", 3}}}}}})),
+         "levels/Test.json: /objects/0/components/0/cuont: unknown field of Sample"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"count", 1.5}}}}}})),
+         "levels/Test.json: /objects/0/components/0/count: expected a 32-bit integer"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"count", 4294967296LL}}}}}})),
+         "levels/Test.json: /objects/0/components/0/count: expected a 32-bit integer"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"mood", "Grumpy"}}}}}})),
+         "levels/Test.json: /objects/0/components/0/mood: expected one of: Calm, Happy"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"requirePoints", true}}}}}})),
+         "levels/Test.json: /objects/0/components/0/points: expected at least one point"},
+        {Level(json::array({{{"name", "no id"}}})), "levels/Test.json: /objects/0/id: expected a 32-bit integer id"},
+        {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"spawn", "$Missing"}}}}}})),
+         "levels/Test.json: /objects/0/components/0/spawn: no template named Missing"},
+        {json{{"format", 2}, {"scene", "Test"}}, "levels/Test.json: /format: expected the format version 1, found 2"},
+        {Level(json::array({{{"id", 1}, {"colour", 3}}})), "levels/Test.json: /objects/0/colour: unknown key"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = ErrorOf(c.level);
+        EXPECT_EQ(got.rfind(c.message, 0), 0u) << "got: " << got << "\nwanted: " << c.message;
+        EXPECT_TRUE(t.scene().objects().empty()) << "a failed load leaves an empty scene";
+    }
+}
+
+TEST_F(LevelLoaderTest, BadJsonFileReportsLineAndColumn) {
+    const std::string path = ::testing::TempDir() + "bad-level.json";
+    std::ofstream(path) << "{\n  \"format\": 1,\n  \"scene\": oops\n}\n";
+    try {
+        LevelLoader::LoadFile(t.runtime, path);
+        FAIL() << "expected a LevelError";
+    } catch (const LevelError& e) {
+        EXPECT_NE(std::string(e.what()).find(path + ": /: not valid JSON at line 3"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LevelLoaderTest, TemplatePlacementWithIdsAndOverrides) {
+    const json templates = {{"Seat", {{"id", 0}, {"name", "Seat"},
+                                      {"components", {{{"type", "Sample"}, {"count", 1}, {"target", "#1"}}}},
+                                      {"children", {{{"id", 1}, {"name", "Cushion"}, {"components", {{{"type", "Sample"}}}}}}}}}};
+    t.LoadLevel(Level(json::array({
+                          {{"template", "Seat"}, {"idBase", 100}, {"name", "Seat A"}, {"position", {5, 0, 0}},
+                           {"override", {{"1", {{"active", false}, {"components", {{"Sample", {{"count", 9}}}}}}}}}},
+                          {{"template", "Seat"}, {"idBase", 200}},
+                      }),
+                      templates));
+    SceneObject* a = t.scene().FindById(100);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->name(), "Seat A");
+    EXPECT_FLOAT_EQ(a->transform().position().x, 5);
+    SceneObject* cushion = t.scene().FindById(101);
+    ASSERT_NE(cushion, nullptr);
+    EXPECT_FALSE(cushion->activeSelf());
+    EXPECT_EQ(cushion->GetComponent<Sample>()->count, 9);
+    // A template's own references point into its own copy.
+    EXPECT_EQ(a->GetComponent<Sample>()->target.get(), cushion);
+    EXPECT_EQ(t.scene().FindById(200)->GetComponent<Sample>()->target.get(), t.scene().FindById(201));
+    EXPECT_EQ(t.scene().FindById(201)->GetComponent<Sample>()->count, 7);
+
+    EXPECT_EQ(ErrorOf(Level(json::array({{{"template", "Seat"}, {"idBase", 100}}, {{"id", 101}}}), templates))
+                  .rfind("levels/Test.json: /objects/1: duplicate object id 101", 0),
+              0u);
+}
+
+TEST_F(LevelLoaderTest, InstantiatedTemplateGetsFreshIdsAboveTheLevelsAndRunsItsHooks) {
+    const json templates = {{"Thing", {{"id", 0}, {"name", "Thing"}, {"components", {{{"type", "Probe"}, {"tag", "thing"}}}}}}};
+    t.LoadLevel(Level(json::array({{{"id", 40}, {"components", {{{"type", "Sample"}, {"spawn", "$Thing"}}}}}}), templates));
+    Sample* s = t.scene().FindById(40)->GetComponent<Sample>();
+    ASSERT_TRUE(s->spawn);
+    SceneObject& a = t.runtime.Instantiate(*s->spawn, Vec3(1, 0, 0), IdentityQuat());
+    SceneObject& b = t.runtime.Instantiate(*s->spawn, Vec3(2, 0, 0), IdentityQuat());
+    EXPECT_GT(a.id(), 40);
+    EXPECT_GT(b.id(), a.id());
+    EXPECT_EQ(t.runtime.System<Journal>().With("thing:OnCreate").size(), 2u);
+}
+
+TEST_F(LevelLoaderTest, CopyOfALiveObjectKeepsCurrentValuesAndRemapsInnerReferences) {
+    t.LoadLevel(Level(json::array({
+        {{"id", 1}, {"name", "Original"}, {"components", {{{"type", "Sample"}, {"target", "#2"}, {"peer", "#3"}}}},
+         {"children", {{{"id", 2}, {"name", "Inner"}, {"active", false}}}}},
+        {{"id", 3}, {"name", "Outside"}, {"components", {{{"type", "Sample"}}}}},
+    })));
+    SceneObject& original = *t.scene().FindById(1);
+    original.GetComponent<Sample>()->count = 42;
+    SceneObject& copy = t.runtime.Instantiate(original, Vec3(0, 0, 9), IdentityQuat());
+    Sample* s = copy.GetComponent<Sample>();
+    EXPECT_EQ(s->count, 42);
+    ASSERT_TRUE(s->target);
+    EXPECT_NE(s->target.get(), t.scene().FindById(2));  // its own inner child
+    EXPECT_EQ(s->target->parent(), &copy);
+    EXPECT_FALSE(s->target->activeSelf());
+    EXPECT_EQ(s->peer.get(), t.scene().FindById(3)->GetComponent<Sample>());
+    EXPECT_FLOAT_EQ(copy.transform().position().z, 9);
+}
+
+}  // namespace
+}  // namespace eng::test
