@@ -8,6 +8,8 @@
 
 namespace eng {
 
+void MaterialSet::Fields(FieldBinder& b) { b.Field("materials", materials); }
+
 void MaterialSet::Validate(LevelCheck& c) const {
     std::set<std::string> names;
     for (std::size_t i = 0; i < materials.size(); ++i) {

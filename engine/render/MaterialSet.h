@@ -17,7 +17,7 @@ class MaterialSet : public Component {
 public:
     std::vector<Material> materials;
 
-    void Fields(FieldBinder& b) override { b.Field("materials", materials); }
+    void Fields(FieldBinder& b) override;
     void Validate(LevelCheck& c) const override;
 
     // The shared entry of that name in this set, or nullptr.

@@ -1,0 +1,16 @@
+#include "engine/camera/CameraModule.h"
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraBrain.h"
+#include "engine/camera/VirtualCamera.h"
+#include "engine/level/ComponentRegistry.h"
+
+namespace eng {
+
+void RegisterCameraComponents(ComponentRegistry& registry) {
+    registry.Add<Camera>("Camera");
+    registry.Add<VirtualCamera>("VirtualCamera");
+    registry.Add<CameraBrain>("CameraBrain");
+}
+
+}  // namespace eng

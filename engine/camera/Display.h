@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/core/System.h"
+
+namespace eng {
+
+// A rectangle of the window in pixels: origin at the top-left corner, x right, y down (the
+// way window systems report the pointer).
+struct Viewport {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    float aspect() const { return height > 0 ? width / height : 0; }
+    Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+};
+
+// The size of the window the game draws into. The windowed app reports it on every resize;
+// headless runs keep the default, so projections and screen layouts are the same on every
+// machine.
+class Display : public System {
+public:
+    // [Units: px] A 16:9 screen when no window says otherwise.
+    static constexpr float kDefaultWidth = 1920;
+    static constexpr float kDefaultHeight = 1080;
+
+    using System::System;
+
+    // [Units: px] [Limit: > 0] Sizes of 0 or less are ignored (a minimised window).
+    void SetSize(float width, float height) {
+        if (width > 0 && height > 0) size_ = {width, height};
+    }
+    Vec2 size() const { return size_; }
+    Viewport viewport() const { return {0, 0, size_.x, size_.y}; }
+
+private:
+    Vec2 size_{kDefaultWidth, kDefaultHeight};
+};
+
+}  // namespace eng

@@ -1,0 +1,10 @@
+#include "engine/input/InputModule.h"
+
+#include "engine/input/Joystick.h"
+#include "engine/level/ComponentRegistry.h"
+
+namespace eng {
+
+void RegisterInputComponents(ComponentRegistry& registry) { registry.Add<Joystick>("Joystick"); }
+
+}  // namespace eng

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/core/ShapeProvider.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace eng {
+
+// What a navigation build starts from: world-space triangles, each marked ground or
+// obstacle. It is a plain copy of the scene's shapes, so a worker thread can build from it
+// while the game thread goes on changing the scene.
+struct NavGeometry {
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;                // three per triangle
+    std::vector<unsigned char> obstacle;     // per triangle: 1 blocks, 0 is ground
+
+    // Adds a solid in world space. Ground faces steeper than the build's slope limit do not
+    // count as walkable; obstacle faces never do.
+    void AddShape(const ShapeDesc& shape, const Mat4& localToWorld, bool isObstacle);
+    void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, bool isObstacle);
+
+    std::size_t triangleCount() const { return obstacle.size(); }
+    bool empty() const { return obstacle.empty(); }
+    void Clear();
+};
+
+// Agent and voxel settings of one build (the fields of NavSurface, copied at the call).
+struct NavBuildSettings {
+    float agentRadius = 0.5f;
+    float agentHeight = 2.0f;
+    float agentMaxClimb = 0.4f;
+    float agentMaxSlope = 45.0f;
+    float cellSize = 0.2f;
+    float cellHeight = 0.1f;
+};
+
+}  // namespace eng

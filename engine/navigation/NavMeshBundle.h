@@ -1,0 +1,54 @@
+#pragma once
+
+// Internal to the navigation module: only its own sources include this, because it pulls in
+// Detour, which the game must never see.
+
+#include "engine/navigation/NavGeometry.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <atomic>
+#include <memory>
+
+namespace eng {
+
+// Poly flag every walkable polygon carries; the crowd's default filter passes it.
+inline constexpr unsigned short kNavWalkFlag = 1;
+// Search nodes of the game thread's own queries (nearest point, straight paths, paths).
+inline constexpr int kNavQueryNodes = 4096;
+
+// One built navigation mesh with its query object and, when built ahead of its swap, an
+// empty crowd sized for the agents that will join it. Owns all three.
+struct NavMeshBundle {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    int crowdCapacity = 0;
+    float crowdMaxRadius = 0;
+    int polygons = 0;
+    double buildSeconds = 0;
+
+    NavMeshBundle() = default;
+    NavMeshBundle(const NavMeshBundle&) = delete;
+    NavMeshBundle& operator=(const NavMeshBundle&) = delete;
+    ~NavMeshBundle();
+    void DropCrowd();
+};
+
+struct CrowdSize {
+    int capacity = 0;  // 0: build no crowd
+    float maxAgentRadius = 0;
+};
+
+// Runs the whole Recast pipeline and wraps the result for Detour. Touches nothing but its
+// arguments, so it runs on any thread. Returns nullptr when there is nothing walkable or
+// when `cancel` turns true between stages.
+std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
+                                             CrowdSize crowd, const std::atomic<bool>* cancel);
+
+// A fresh crowd on `bundle`'s mesh (replacing any it had), with the module's avoidance presets.
+bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size);
+
+}  // namespace eng

@@ -1,0 +1,124 @@
+#include "app/sim/InputScript.h"
+#include "app/sim/SimCommand.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class SimCommandTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    SimOptions Options(double seconds, const std::string& report = "report.json") {
+        SimOptions o;
+        o.seconds = seconds;
+        o.game.savePath = (dir / "save.db").string();
+        o.game.seed = 7;
+        o.reportPath = (dir / report).string();
+        return o;
+    }
+    json ReadReport(const std::string& name = "report.json") {
+        std::ifstream in(dir / name);
+        return json::parse(in);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+};
+
+TEST_F(SimCommandTest, FiveSecondRunStartsUpIntoThePark) {
+    ASSERT_EQ(RunSim(Options(5)), 0);
+    const json r = ReadReport();
+    EXPECT_EQ(r["scene"], "IdleBase");
+    EXPECT_EQ(r["frames"], 300);
+    std::vector<std::string> texts;
+    for (auto& e : r["log"]) texts.push_back(e["text"]);
+    const auto ready = std::find(texts.begin(), texts.end(), "TolvekVaro SDK is ready. Starting the game...");
+    const auto started = std::find(texts.begin(), texts.end(), "Game is started");
+    ASSERT_NE(ready, texts.end());
+    ASSERT_NE(started, texts.end());
+    EXPECT_LT(ready, started);
+    for (const char* key : {"scene", "seconds", "frames", "log", "store", "texts", "objects", "checksum"})
+        EXPECT_TRUE(r.contains(key)) << key;
+}
+
+TEST_F(SimCommandTest, SameLevelSeedAndInputGiveTheSameChecksum) {
+    Write("input.json", R"([{"at": 0.5, "call": {"object": 1, "component": "GameManager", "operation": "None"}}])");
+    SimOptions a = Options(3, "a.json");
+    a.inputPath = (dir / "input.json").string();
+    SimOptions b = a;
+    b.reportPath = (dir / "b.json").string();
+    ASSERT_EQ(RunSim(a), 0);
+    fs::remove(dir / "save.db");
+    ASSERT_EQ(RunSim(b), 0);
+    EXPECT_EQ(ReadReport("a.json")["checksum"], ReadReport("b.json")["checksum"]);
+}
+
+TEST_F(SimCommandTest, BadLevelExitsWithStatusTwo) {
+    Write("broken.json", R"({"format": 1, "scene": "X", "objects": [{"id": 1, "components": [{"type": "Nope"}]}]})");
+    SimOptions o = Options(1);
+    o.game.level = (dir / "broken.json").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSim(o), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("broken.json: /objects/0/components/0/type: unknown component type Nope"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "report.json"));
+}
+
+TEST_F(SimCommandTest, CorruptSaveIsMovedAsideAndTheRunGoesOn) {
+    Write("save.db", "this is not a database, but someone's bytes all the same");
+    ASSERT_EQ(RunSim(Options(1)), 0);
+    int moved = 0;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("save.db.corrupt-", 0) == 0) ++moved;
+    EXPECT_EQ(moved, 1);
+    bool logged = false;
+    const json report = ReadReport();
+    for (auto& e : report["log"])
+        logged |= e["level"] == "error" && e["text"].get<std::string>().find("save.db.corrupt-") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
+    struct Case { std::string text; std::string message; };
+    const Case cases[] = {
+        {R"([{"at": 1, "stick": [0, 2]}])", "in.json: /0/stick: expected [horizontal, vertical] in -1..1"},
+        {R"([{"stick": [0, 1]}])", "in.json: /0/at: expected the step's time in seconds (>= 0)"},
+        {R"([{"at": 1, "pointer": true, "walkTo": 3}])", "in.json: /0: expected exactly one of stick, pointer, walkTo or call"},
+        {R"([{"at": 1, "call": {"object": 3, "component": "X"}}])", "in.json: /0/call/operation: expected a name"},
+    };
+    for (const auto& c : cases) {
+        try {
+            InputScript::Parse(json::parse(c.text), "in.json");
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST_F(SimCommandTest, TheExecutableExitsWithStatusTwoOnABadLevelOrCommandLine) {
+    Write("broken.json", "{ not json");
+    const std::string base = std::string(IDLEPARK_BINARY) + " sim --save " + (dir / "save.db").string();
+    const int badLevel = std::system((base + " --seconds 1 --level " + (dir / "broken.json").string() + " 2>/dev/null").c_str());
+    const int badArgs = std::system((base + " --seconds -3 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(badLevel), 2);
+    EXPECT_EQ(WEXITSTATUS(badArgs), 2);
+}
+
+}  // namespace
+}  // namespace app
