@@ -31,10 +31,7 @@ void Camera::Validate(LevelCheck& c) const {
 }
 
 CameraPose Camera::pose() const {
-    if (auto* brain = object().GetComponent<CameraBrain>()) {
-        CameraPose p = brain->pose();
-        return p;
-    }
+    if (auto* brain = object().GetComponent<CameraBrain>()) return brain->pose();
     return {transform().position(), transform().rotation(), fieldOfView};
 }
 

@@ -10,6 +10,11 @@ void InputSystem::PointerUp(Vec2 pixel) { pending_.push_back({PointerEvent::Up, 
 
 void InputSystem::SetKey(Key key, bool down) { keys_[static_cast<std::size_t>(key)] = down; }
 
+void InputSystem::SetScriptedStick(std::optional<Vec2> stick) {
+    if (stick && stick->x == 0 && stick->y == 0) stick.reset();
+    scriptedStick_ = stick;
+}
+
 void InputSystem::SetScriptedPointer(bool held) {
     if (held) PointerDown(scriptedPointerPosition);
     else PointerUp(scriptedPointerPosition);
@@ -25,11 +30,7 @@ void InputSystem::RunScript() {
     const auto& steps = script_.steps();
     while (nextStep_ < steps.size() && steps[nextStep_].at <= now + Time::kTolerance) {
         const InputStep& s = steps[nextStep_++];
-        if (s.stick) {
-            // A stick at rest is a lifted finger.
-            if (s.stick->x == 0 && s.stick->y == 0) SetScriptedStick(std::nullopt);
-            else SetScriptedStick(*s.stick);
-        }
+        if (s.stick) SetScriptedStick(*s.stick);
         if (s.pointer) SetScriptedPointer(*s.pointer);
     }
 }

@@ -31,9 +31,9 @@ public:
     void SetKey(Key key, bool down);
 
     // A finger on the stick pushing it this raw way (before dead zone and snapping); nullopt
-    // lifts it. While set, joysticks read it instead of the pointer, and the pointer counts as
-    // held, since a player steering has a finger on the screen.
-    void SetScriptedStick(std::optional<Vec2> stick) { scriptedStick_ = stick; }
+    // or a stick at rest (0, 0) lifts it. While set, joysticks read it instead of the pointer,
+    // and the pointer counts as held, since a player steering has a finger on the screen.
+    void SetScriptedStick(std::optional<Vec2> stick);
     const std::optional<Vec2>& scriptedStick() const { return scriptedStick_; }
     // A scripted finger going down or up at `scriptedPointerPosition`.
     void SetScriptedPointer(bool held);

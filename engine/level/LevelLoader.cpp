@@ -54,6 +54,9 @@ struct Scope {
     }
 };
 
+// Keys of an entry that are not fields: none for structs and shorthand keys.
+const std::set<std::string> kNoReserved = {};
+
 // Reads fields from level data into a component. Each key of the entry must name a field.
 class ReadBinder : public FieldBinder {
 public:
@@ -206,7 +209,7 @@ protected:
         const json* j = Find(name);
         if (!j) return;
         if (!j->is_object()) Fail(name, "expected an object");
-        ReadBinder b(rt_, file_, scope_, *j, single_ ? path_ : Join(path_, name), {});
+        ReadBinder b(rt_, file_, scope_, *j, single_ ? path_ : Join(path_, name), kNoReserved);
         slot.fields(b);
         b.CheckAllKeysUsed(std::string("\"") + name + "\"");
     }
@@ -331,7 +334,6 @@ private:
 };
 
 const std::set<std::string> kComponentReserved = {"type", "enabled"};
-const std::set<std::string> kNoReserved = {};
 const std::set<std::string> kObjectKeys = {"id", "name", "active", "position", "rotation", "scale",
                                           "components", "children", "template", "idBase", "override"};
 

@@ -12,9 +12,4 @@ void Material::LookFields(FieldBinder& b) {
     b.Field("emissive", emissive);
 }
 
-void Material::Fields(FieldBinder& b) {
-    b.Field("name", name);
-    LookFields(b);
-}
-
 }  // namespace eng

@@ -8,8 +8,8 @@ namespace eng {
 
 class FieldBinder;
 
-// How a surface is drawn. Plain data: objects share one by name (see MaterialSet) until one
-// of them asks for its own copy (RenderShape::material()).
+// How a surface is drawn. Plain data: objects share one by name (see SharedMaterial) until
+// one of them asks for its own copy (RenderShape::material()).
 struct Material {
     // Opaque geometry draws first; blended surfaces after every opaque one so what shows
     // through them is already on screen.
@@ -33,10 +33,9 @@ struct Material {
         queue = transparent ? kBlendedQueue : kOpaqueQueue;
     }
 
-    // The look without the name; shared by inline materials and MaterialSet entries.
+    // The look without the name, bound by the component that holds it (a render shape's
+    // inline material, a SharedMaterial).
     void LookFields(FieldBinder& b);
-    // A MaterialSet entry: name plus look.
-    void Fields(FieldBinder& b);
 
     bool SameLook(const Material& o) const {
         return color == o.color && blended == o.blended && depthWrite == o.depthWrite && queue == o.queue &&

@@ -2,14 +2,14 @@
 
 #include "engine/level/ComponentRegistry.h"
 #include "engine/render/Environment.h"
-#include "engine/render/MaterialSet.h"
+#include "engine/render/SharedMaterial.h"
 #include "engine/render/RenderShape.h"
 
 namespace eng {
 
 void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<RenderShape>("RenderShape");
-    registry.Add<MaterialSet>("MaterialSet");
+    registry.Add<SharedMaterial>("SharedMaterial");
     registry.Add<Environment>("Environment");
     registry.AddObjectKey("render", "RenderShape");
 }

@@ -4,7 +4,7 @@ namespace eng {
 
 class ComponentRegistry;
 
-// RenderShape (also as the object key "render"), MaterialSet and Environment.
+// RenderShape (also as the object key "render"), SharedMaterial and Environment.
 void RegisterRenderComponents(ComponentRegistry& registry);
 
 }  // namespace eng

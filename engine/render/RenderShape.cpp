@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/level/LevelError.h"
-#include "engine/render/MaterialSet.h"
+#include "engine/render/SharedMaterial.h"
 
 namespace eng {
 
@@ -31,8 +31,8 @@ void RenderShape::Validate(LevelCheck& c) const {
     c.Require(innerRatio >= 0 && innerRatio < 1, "innerRatio", "a ratio in 0 .. < 1");
     c.Require(look_.queue >= 0, "queue", "a draw queue >= 0");
     if (!materialName_.empty()) {
-        c.Require(static_cast<bool>(MaterialSet::FindShared(scene(), materialName_)), "material",
-                  "the name of a material in a MaterialSet of the level (no material named " + materialName_ + ")");
+        c.Require(static_cast<bool>(SharedMaterial::Find(scene(), materialName_)), "material",
+                  "the name of a SharedMaterial of the level (none is named " + materialName_ + ")");
         // Either the shared data or inline fields: mixing them would leave it unclear which wins.
         c.Require(look_.SameLook(Material{}), "material", "a shared material name or inline material fields, not both");
     }
@@ -57,7 +57,7 @@ ShapeDesc RenderShape::LocalShape() const {
 void RenderShape::Resolve() const {
     if (shared_) return;
     if (!materialName_.empty()) {
-        shared_ = MaterialSet::FindShared(scene(), materialName_);
+        shared_ = SharedMaterial::Find(scene(), materialName_);
         if (!shared_) {
             // Only code can get here (levels are checked at load): draw something visible.
             log().Warning("RenderShape on " + object().name() + ": no material named " + materialName_);

@@ -21,7 +21,7 @@ struct EnumNames<ShapeKind> {
 // "render": {"shape": "Box", "size": [1, 2, 1], "color": [1, 0, 0, 1]} or names a shared
 // material: {"shape": "Sphere", "material": "Grass"}.
 //
-// Materials: an object that names a MaterialSet entry draws with that shared data; one that
+// Materials: an object that names a SharedMaterial draws with that shared data; one that
 // gives inline fields has a material of its own. The first call of material() gives the object
 // its own copy of what it draws with, so writing it never changes any other object;
 // sharedMaterial() keeps answering what the object was given.

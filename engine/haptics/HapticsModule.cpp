@@ -1,0 +1,10 @@
+#include "engine/haptics/HapticsModule.h"
+
+#include "engine/haptics/Haptics.h"
+#include "engine/level/ComponentRegistry.h"
+
+namespace eng {
+
+void RegisterHapticsComponents(ComponentRegistry& registry) { registry.Add<HapticController>("HapticController"); }
+
+}  // namespace eng

@@ -1,0 +1,10 @@
+#include "engine/particles/ParticlesModule.h"
+
+#include "engine/level/ComponentRegistry.h"
+#include "engine/particles/ParticleEffect.h"
+
+namespace eng {
+
+void RegisterParticleComponents(ComponentRegistry& registry) { registry.Add<ParticleEffect>("ParticleEffect"); }
+
+}  // namespace eng

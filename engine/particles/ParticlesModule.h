@@ -1,0 +1,10 @@
+#pragma once
+
+namespace eng {
+
+class ComponentRegistry;
+
+// ParticleEffect.
+void RegisterParticleComponents(ComponentRegistry& registry);
+
+}  // namespace eng
