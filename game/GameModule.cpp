@@ -1,11 +1,23 @@
 #include "game/GameModule.h"
 
+#include "engine/camera/CameraModule.h"
+#include "engine/haptics/HapticsModule.h"
+#include "engine/input/InputModule.h"
 #include "engine/level/ComponentRegistry.h"
+#include "engine/particles/ParticlesModule.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/UIModule.h"
 #include "game/core/CoreModule.h"
 
 namespace game {
 
 void RegisterAllComponents(eng::ComponentRegistry& registry) {
+    eng::RegisterRenderComponents(registry);
+    eng::RegisterUIComponents(registry);
+    eng::RegisterCameraComponents(registry);
+    eng::RegisterInputComponents(registry);
+    eng::RegisterHapticsComponents(registry);
+    eng::RegisterParticleComponents(registry);
     RegisterCoreComponents(registry);
 }
 

@@ -94,8 +94,8 @@ InputScript InputScript::Load(const std::string& path) {
     return Parse(steps, path);
 }
 
-void InputScript::ApplyDue(eng::Runtime& runtime, const InputDriver& driver) {
-    const double now = runtime.time().unscaledTime();
+void InputScript::ApplyDue(eng::Runtime& runtime, const InputDriver& driver, double dt) {
+    const double now = runtime.time().unscaledTime() + dt;
     while (next_ < steps_.size() && steps_[next_].at <= now + eng::Time::kTolerance) {
         const InputStep& s = steps_[next_];
         const std::string where = "input step at " + std::to_string(s.at) + " s: ";

@@ -40,8 +40,9 @@ public:
     static InputScript Parse(const nlohmann::json& steps, const std::string& file);
     static InputScript Load(const std::string& path);
 
-    // Applies every step due at the runtime's current time, in file order.
-    void ApplyDue(eng::Runtime& runtime, const InputDriver& driver);
+    // Applies, in file order, every step due by the end of the next frame of `dt`: a step
+    // takes effect in the first frame whose clock reaches its time.
+    void ApplyDue(eng::Runtime& runtime, const InputDriver& driver, double dt);
     const std::vector<InputStep>& steps() const { return steps_; }
     bool finished() const { return next_ >= steps_.size(); }
 

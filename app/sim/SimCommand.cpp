@@ -2,6 +2,8 @@
 
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/UIText.h"
 #include "engine/level/LevelError.h"
 
 #include <chrono>
@@ -10,6 +12,18 @@
 #include <iostream>
 
 namespace app {
+
+void CollectTexts(eng::Runtime& runtime, nlohmann::json& texts) {
+    for (eng::UIText* t : runtime.scene().FindAll<eng::UIText>(true)) texts[t->object().name()] = t->text();
+}
+
+InputDriver MakeInputDriver(eng::Runtime& runtime) {
+    InputDriver driver;
+    eng::InputSystem& input = runtime.System<eng::InputSystem>();
+    driver.setStick = [&input](eng::Vec2 stick) { input.SetScriptedStick(stick); };
+    driver.setPointer = [&input](bool held) { input.SetScriptedPointer(held); };
+    return driver;
+}
 
 int RunSim(const SimOptions& options) {
     InputScript script;
@@ -24,11 +38,11 @@ int RunSim(const SimOptions& options) {
     std::unique_ptr<eng::Runtime> runtime;
     try {
         runtime = CreateGame(options.game);
-        InputDriver driver;
+        InputDriver driver = MakeInputDriver(*runtime);
         const double dt = eng::Runtime::kHeadlessFrameTime;
         const double end = options.seconds - eng::Time::kTolerance;
         while (runtime->time().unscaledTime() < end) {
-            script.ApplyDue(*runtime, driver);
+            script.ApplyDue(*runtime, driver, dt);
             runtime->RunFrame(dt);
         }
     } catch (const eng::LevelError& e) {
@@ -40,7 +54,7 @@ int RunSim(const SimOptions& options) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    nlohmann::json report = BuildReport(*runtime, options.seconds, {});
+    nlohmann::json report = BuildReport(*runtime, options.seconds, CollectTexts);
     report["timing"] = {{"wallSeconds", wall},
                         {"simulatedSecondsPerWallSecond", wall > 0 ? options.seconds / wall : 0.0}};
     if (!options.reportPath.empty()) {

@@ -13,6 +13,10 @@ struct SimOptions {
     std::string reportPath;   // where the JSON report goes, or empty
 };
 
+struct InputDriver;
+// Input steps reach the game through the same joystick and pointer state the window feeds.
+InputDriver MakeInputDriver(eng::Runtime& runtime);
+
 // Runs the game headless at a fixed 1/60 s frame time. Returns the process exit status:
 // 0, or 2 for a bad level, input file or save path (with the reason on stderr).
 int RunSim(const SimOptions& options);

@@ -20,28 +20,12 @@ void InputSystem::SetScriptedPointer(bool held) {
     else PointerUp(scriptedPointerPosition);
 }
 
-void InputSystem::PlayScript(const InputScript& script) {
-    script_ = script;
-    nextStep_ = 0;
-}
-
-void InputSystem::RunScript() {
-    const double now = runtime().time().unscaledTime();
-    const auto& steps = script_.steps();
-    while (nextStep_ < steps.size() && steps[nextStep_].at <= now + Time::kTolerance) {
-        const InputStep& s = steps[nextStep_++];
-        if (s.stick) SetScriptedStick(*s.stick);
-        if (s.pointer) SetScriptedPointer(*s.pointer);
-    }
-}
-
 void InputSystem::OnFrameBegin() { Latch(); }
 
 void InputSystem::Latch() {
     const std::uint64_t frame = runtime().time().frameCount();
     if (frame == latchedFrame_) return;
     latchedFrame_ = frame;
-    RunScript();
 
     State& s = state_;
     s.wentDown = false;

@@ -2,7 +2,6 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/System.h"
-#include "engine/input/InputScript.h"
 
 #include <array>
 #include <cstdint>
@@ -38,9 +37,6 @@ public:
     // A scripted finger going down or up at `scriptedPointerPosition`.
     void SetScriptedPointer(bool held);
     Vec2 scriptedPointerPosition{kScriptedPointerX, kScriptedPointerY};  // [Units: px]
-    // Steps fire at their time, in loop step 1, before anything reads input.
-    void PlayScript(const InputScript& script);
-    bool scriptFinished() const { return nextStep_ >= script_.steps().size(); }
 
     // --- readings for this frame ---
     bool PointerHeld();
@@ -82,13 +78,9 @@ private:
         std::uint64_t pressSerial = 0;
     };
 
-    void RunScript();
-
     std::vector<PointerEvent> pending_;
     std::array<bool, 8> keys_{};
     std::optional<Vec2> scriptedStick_;
-    InputScript script_;
-    std::size_t nextStep_ = 0;
     State state_;
     std::uint64_t latchedFrame_ = 0;
 };

@@ -1,5 +1,4 @@
 #include "engine/input/InputModule.h"
-#include "engine/input/InputScript.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Joystick.h"
 #include "engine/level/LevelError.h"
@@ -118,61 +117,24 @@ TEST_F(JoystickTest, HiddenStickReadsZeroAndIgnoresThePressUnderWay) {
     EXPECT_EQ(Stick().Direction(), Vec2(0, -0.5f));
 }
 
-TEST_F(JoystickTest, ScriptStepsFireAtTheirTimeAndAStickCountsAsAFingerDown) {
+TEST_F(JoystickTest, ScriptedStickCountsAsAFingerDownUntilItRests) {
     Load();
-    Input().PlayScript(InputScript::Parse(json::array({{{"at", 0.5}, {"stick", {0, 1}}},
-                                                        {{"at", 1.0}, {"stick", {0, 0}}},
-                                                        {{"at", 1.5}, {"pointer", true}},
-                                                        {{"at", 2.0}, {"pointer", false}}}),
-                                          "script.json"));
-    struct Seen {
-        double at;
-        float vertical;
-        bool held;
-    };
-    std::vector<Seen> seen;
-    for (int frame = 0; frame < 150; ++frame) {
-        t.Frames(1);
-        seen.push_back({t.runtime.time().unscaledTime(), Stick().Vertical(), Input().PointerHeld()});
-    }
-    auto at = [&](double s) { return seen[static_cast<std::size_t>(std::lround(s * 60)) - 1]; };
-    EXPECT_EQ(at(0.5 - 1.0 / 60).vertical, 0.0f);
-    EXPECT_EQ(at(0.5).vertical, 1.0f) << "a step fires in the frame that reaches its time";
-    EXPECT_TRUE(at(0.5).held);
-    EXPECT_EQ(at(1.0).vertical, 0.0f);
-    EXPECT_FALSE(at(1.0).held) << "a stick at rest is a lifted finger";
-    EXPECT_TRUE(at(1.5).held);
-    EXPECT_FALSE(at(2.0).held);
-    EXPECT_TRUE(Input().scriptFinished());
+    Input().SetScriptedStick(Vec2(0, 1));  // what the headless runner does for a stick step
+    t.Frames(1);
+    EXPECT_EQ(Stick().Vertical(), 1.0f);
+    EXPECT_TRUE(Input().PointerHeld());
+    Input().SetScriptedStick(Vec2(0, 0));
+    t.Frames(1);
+    EXPECT_EQ(Stick().Vertical(), 0.0f);
+    EXPECT_FALSE(Input().PointerHeld()) << "a stick at rest is a lifted finger";
+    Input().SetScriptedPointer(true);
+    t.Frames(1);
+    EXPECT_TRUE(Input().PointerHeld());
+    Input().SetScriptedPointer(false);
+    t.Frames(1);
+    EXPECT_FALSE(Input().PointerHeld());
 }
 
-TEST(InputScript, BadStepsNameTheirPath) {
-    const struct {
-        json steps;
-        const char* expected;
-    } cases[] = {
-        {json::object(), "run.json: /input: expected an array"},
-        {json::array({{{"stick", {0, 1}}}}), "/input/0/at: expected a time >= 0"},
-        {json::array({{{"at", 1}, {"stick", {0}}}}), "/input/0/stick: expected [horizontal, vertical]"},
-        {json::array({{{"at", 1}, {"pointer", true}}, {{"at", 2}, {"tap", true}}}), "/input/1/tap: unknown key"},
-        {json::array({{{"at", 1}}}), "/input/0: expected a stick or pointer value"},
-    };
-    for (const auto& c : cases) {
-        std::string error = "no error";
-        try {
-            InputScript::Parse(c.steps, "run.json", "/input");
-        } catch (const LevelError& e) {
-            error = e.what();
-        }
-        EXPECT_NE(error.find(c.expected), std::string::npos) << c.steps.dump() << " gave: " << error;
-    }
-}
-
-TEST(InputScript, StepsAreKeptInTimeOrder) {
-    auto s = InputScript::Parse(json::array({{{"at", 2}, {"pointer", true}}, {{"at", 1}, {"pointer", false}}}), "f");
-    ASSERT_EQ(s.steps().size(), 2u);
-    EXPECT_EQ(s.steps()[0].at, 1);
-}
 
 }  // namespace
 }  // namespace eng::test
