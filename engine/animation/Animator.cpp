@@ -2,7 +2,6 @@
 
 #include "engine/animation/AnimationWorld.h"
 #include "engine/core/Runtime.h"
-#include "engine/level/ComponentRegistry.h"
 #include "engine/level/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
@@ -388,7 +387,5 @@ SceneObject* Animator::MotionTarget(const std::string& path) {
     if (path.empty()) return &object();
     return object().Find(path);
 }
-
-void RegisterAnimationTypes(ComponentRegistry& registry) { registry.Add<Animator>("Animator"); }
 
 }  // namespace eng

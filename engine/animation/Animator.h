@@ -13,8 +13,6 @@
 
 namespace eng {
 
-class ComponentRegistry;
-
 // A state machine per layer, driven by level data (docs/animation.md). Requests are queued
 // and applied in the loop's animator step, so code running earlier in a frame still sees the
 // old state. A disabled animator (or one on an inactive object) is frozen: its times, fades
@@ -25,7 +23,8 @@ public:
     // Layer time that counts as "reached": the same tolerance as waits and tweens.
     static constexpr double kTimeTolerance = 1e-6;
 
-    // Raw controller description; parsed on first use.
+    // Raw controller description (docs/animation.md), read when the animator is created;
+    // change it later through SetController.
     nlohmann::json controller;
 
     void Fields(FieldBinder& b) override;
@@ -109,8 +108,5 @@ private:
     mutable bool ready_ = false;
     std::vector<PendingEvent> events_;
 };
-
-// Level type names of the engine's animation components.
-void RegisterAnimationTypes(ComponentRegistry& registry);
 
 }  // namespace eng

@@ -1,0 +1,10 @@
+#include "engine/animation/AnimationModule.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/level/ComponentRegistry.h"
+
+namespace eng {
+
+void RegisterAnimatorComponents(ComponentRegistry& registry) { registry.Add<Animator>("Animator"); }
+
+}  // namespace eng

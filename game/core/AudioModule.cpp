@@ -1,0 +1,14 @@
+#include "game/core/AudioModule.h"
+
+#include "engine/audio/AudioModule.h"
+#include "engine/level/ComponentRegistry.h"
+#include "game/core/AudioManager.h"
+
+namespace game {
+
+void RegisterAudioComponents(eng::ComponentRegistry& registry) {
+    eng::RegisterSoundComponents(registry);
+    registry.Add<AudioManager>("AudioManager");
+}
+
+}  // namespace game
