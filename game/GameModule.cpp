@@ -7,6 +7,9 @@
 #include "engine/particles/ParticlesModule.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UIModule.h"
+#include "engine/navigation/NavigationModule.h"
+#include "game/characters/CharactersModule.h"
+#include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
 
 namespace game {
@@ -18,6 +21,9 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     eng::RegisterInputComponents(registry);
     eng::RegisterHapticsComponents(registry);
     eng::RegisterParticleComponents(registry);
+    eng::RegisterNavigationComponents(registry);
+    RegisterAudioComponents(registry);
+    RegisterCharacterComponents(registry);
     RegisterCoreComponents(registry);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/core/Event.h"
+#include "game/characters/Human.h"
+
+namespace game {
+
+// The player character: the wallet (saved under "money") and the one lookup the game uses to
+// reach the player.
+class Player : public Human {
+public:
+    static constexpr const char* kMoneyKey = "money";
+
+    int money = 0;  // the wallet; the level's value is the default when nothing is saved
+    eng::Event OnModifyMoney;
+
+    // The first active player; logs an error when there is none.
+    static Player* Instance(eng::Runtime& runtime);
+    static Player* Instance(const eng::Component& caller) { return Instance(caller.runtime()); }
+
+    void Fields(eng::FieldBinder& b) override;
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnFirstFrame() override;
+
+    // Adds a signed amount; the wallet saturates at the 32-bit limits instead of wrapping.
+    void ModifyMoney(int value);
+    // Faces the target at once, turning about the vertical axis only.
+    void LookToTarget(const eng::Transform& target);
+
+private:
+    inline static eng::Ref<Player> _instance;
+};
+
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/haptics/Haptics.h"
+
+namespace game {
+
+// The settings panel: three stored switches (music, sounds, haptics) and four link buttons.
+// Every open, close and switch is confirmed by a sound cue and a medium haptic pulse.
+class Settings : public eng::Component {
+public:
+    static constexpr const char* kMusicKey = "music";
+    static constexpr const char* kSoundsKey = "sounds";
+    static constexpr const char* kHapticKey = "haptic";
+    // A fresh install plays music and sounds and keeps haptics off.
+    static constexpr int kMusicDefault = 1;
+    static constexpr int kSoundsDefault = 1;
+    static constexpr int kHapticDefault = 0;
+
+    eng::Ref<eng::SceneObject> settingsPanel;
+    eng::Ref<eng::SceneObject> privacySettingsButton;
+    eng::Ref<eng::SceneObject> privacyPolicyButton;
+    eng::Ref<eng::SceneObject> termsOfUseButton;
+    eng::Ref<eng::SceneObject> musicOnImage, musicOffImage;
+    eng::Ref<eng::SceneObject> soundsOnImage, soundsOffImage;
+    eng::Ref<eng::SceneObject> hapticOnImage, hapticOffImage;
+    eng::Ref<eng::HapticController> hapticController;
+
+    void Fields(eng::FieldBinder& b) override;
+    void OnFirstFrame() override;
+
+    void OpenSettingPanel();
+    void CloseSettingsPanel();
+    void ToggleMusic();
+    void ToggleSounds();
+    void ToggleHaptic();
+    // The link buttons open pages outside the game; inside it they do nothing.
+    void RateUs() {}
+    void PrivacySettings() {}
+    void PrivacyPolicy() {}
+    void TermsOfUse() {}
+
+private:
+    void SetMusicSettings();
+    void SetSoundsSettings();
+    void SetHapticSettings();
+    bool ShouldShowPrivacySettings() const { return true; }
+    // Flips a stored switch: anything but 1 counts as off.
+    void Flip(const char* key, int defaultValue);
+    void ShowSwitch(const eng::Ref<eng::SceneObject>& on, const eng::Ref<eng::SceneObject>& off, bool value);
+    void Confirm();
+};
+
+}  // namespace game
