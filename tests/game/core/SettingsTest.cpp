@@ -1,0 +1,115 @@
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/haptics/Haptics.h"
+#include "game/GameModule.h"
+#include "game/core/Settings.h"
+#include "tests/common/GameLevel.h"
+#include "tests/common/TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+namespace game {
+namespace {
+
+using test::json;
+
+// The panel and its switch images; ids 1000 up.
+std::vector<json> Panel() {
+    std::vector<json> objects;
+    const char* names[] = {"Panel", "PrivacySettings", "PrivacyPolicy", "TermsOfUse", "MusicOn", "MusicOff",
+                           "SoundsOn", "SoundsOff", "HapticOn", "HapticOff"};
+    for (int i = 0; i < 10; ++i) objects.push_back({{"id", 1000 + i}, {"name", names[i]}, {"active", i != 0}});
+    objects.push_back({{"id", 1100}, {"name", "Settings"},
+                       {"components", {{{"type", "Settings"}, {"settingsPanel", "#1000"}, {"privacySettingsButton", "#1001"},
+                                        {"privacyPolicyButton", "#1002"}, {"termsOfUseButton", "#1003"},
+                                        {"musicOnImage", "#1004"}, {"musicOffImage", "#1005"},
+                                        {"soundsOnImage", "#1006"}, {"soundsOffImage", "#1007"},
+                                        {"hapticOnImage", "#1008"}, {"hapticOffImage", "#1009"},
+                                        {"hapticController", "#7"}}}}});
+    return objects;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    eng::test::TestRuntime t;
+    void Start() {
+        RegisterAllComponents(t.runtime.registry());
+        t.LoadLevel(test::LevelWith(Panel()));
+        t.Frames(1);
+    }
+    Settings& S() { return *t.scene().FindById(1100)->GetComponent<Settings>(); }
+    bool Shown(int id) { return t.scene().FindById(id)->activeSelf(); }
+    float Db(int mixerId) {
+        float db = 99;
+        t.scene().FindById(mixerId)->GetComponent<eng::AudioMixer>()->GetFloat("MasterVolume", db);
+        return db;
+    }
+    std::uint64_t Pulses() { return eng::Haptics::Backend(t.runtime).count(); }
+    bool HapticsOn() { return t.scene().FindById(test::ids::kHaptics)->GetComponent<eng::HapticController>()->enabled(); }
+};
+
+TEST_F(SettingsTest, FreshInstallPlaysMusicAndSoundsWithHapticsOff) {
+    Start();
+    EXPECT_EQ(Db(test::ids::kMusicMixer), 0);
+    EXPECT_EQ(Db(test::ids::kSoundsMixer), 0);
+    EXPECT_TRUE(Shown(1004));
+    EXPECT_FALSE(Shown(1005));
+    EXPECT_TRUE(Shown(1006));
+    EXPECT_FALSE(Shown(1008));
+    EXPECT_TRUE(Shown(1009));
+    EXPECT_FALSE(HapticsOn());
+}
+
+TEST_F(SettingsTest, TheFirstHapticsTapIsFeltAndTheSecondIsNot) {
+    Start();
+    const auto before = Pulses();
+    S().ToggleHaptic();
+    EXPECT_EQ(t.runtime.store().GetInt("haptic", -1), 1);
+    EXPECT_TRUE(HapticsOn());
+    EXPECT_EQ(Pulses(), before + 1);
+    S().ToggleHaptic();
+    EXPECT_EQ(t.runtime.store().GetInt("haptic", -1), 0);
+    EXPECT_FALSE(HapticsOn());
+    EXPECT_EQ(Pulses(), before + 1);
+}
+
+TEST_F(SettingsTest, AStoredFiveCountsAsOffAndOneTapTurnsItOn) {
+    t.runtime.store().SetInt("music", 5);
+    Start();
+    EXPECT_EQ(Db(test::ids::kMusicMixer), eng::AudioMixer::kSilenceDb);
+    EXPECT_TRUE(Shown(1005));
+    S().ToggleMusic();
+    EXPECT_EQ(t.runtime.store().GetInt("music", -1), 1);
+    EXPECT_EQ(Db(test::ids::kMusicMixer), 0);
+    EXPECT_EQ(Db(test::ids::kSoundsMixer), 0);
+}
+
+TEST_F(SettingsTest, SwitchingSoundsOffSilencesItsOwnCue) {
+    Start();
+    auto* device = eng::NullAudioDevice::Find(t.runtime);
+    S().ToggleSounds();
+    ASSERT_FALSE(device->oneShots().empty());
+    EXPECT_EQ(device->oneShots().back().clip, "toggleSettings");
+    EXPECT_EQ(device->oneShots().back().gain, 0);
+    S().ToggleSounds();
+    EXPECT_GT(device->oneShots().back().gain, 0);
+}
+
+TEST_F(SettingsTest, OpeningOffersOnlyThePrivacySettingsAndClosingStoresNothing) {
+    Start();
+    S().OpenSettingPanel();
+    EXPECT_TRUE(Shown(1000));
+    EXPECT_TRUE(Shown(1001));
+    EXPECT_FALSE(Shown(1002));
+    EXPECT_FALSE(Shown(1003));
+    const auto stored = t.runtime.store().All();
+    S().CloseSettingsPanel();
+    EXPECT_FALSE(Shown(1000));
+    EXPECT_EQ(t.runtime.store().All(), stored);
+    // The panel's buttons reach the same operations by name.
+    EXPECT_TRUE(S().CallOperation("OpenSettingPanel"));
+    EXPECT_TRUE(Shown(1000));
+}
+
+}  // namespace
+}  // namespace game
