@@ -1,5 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
+#include "engine/level/JsonPath.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -33,18 +35,8 @@ struct Failure {
     ParseError error;
 };
 
-// Same escaping as the level loader's paths, so a message points at the exact key.
-std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-std::string At(const std::string& path, const std::string& key) { return path + "/" + Escape(key); }
-std::string At(const std::string& path, std::size_t index) { return path + "/" + std::to_string(index); }
+std::string At(const std::string& path, const std::string& key) { return JsonPathJoin(path, key); }
+std::string At(const std::string& path, std::size_t index) { return JsonPathJoin(path, index); }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& expected) { throw Failure{{path, expected}}; }
 

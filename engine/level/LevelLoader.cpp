@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/level/ComponentRegistry.h"
 #include "engine/level/FieldBinder.h"
+#include "engine/level/JsonPath.h"
 
 #include <climits>
 #include <cmath>
@@ -17,18 +18,8 @@ using nlohmann::json;
 
 namespace {
 
-std::string EscapeKey(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
-std::string Join(const std::string& path, const std::string& key) { return path + "/" + EscapeKey(key); }
-std::string Join(const std::string& path, std::size_t index) { return path + "/" + std::to_string(index); }
+std::string Join(const std::string& path, const std::string& key) { return JsonPathJoin(path, key); }
+std::string Join(const std::string& path, std::size_t index) { return JsonPathJoin(path, index); }
 
 bool IsInt32(const json& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
