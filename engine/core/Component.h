@@ -56,6 +56,8 @@ public:
     template <class T>
     Ref<T> RefAs() { return Ref<T>(dynamic_cast<T*>(this), life_); }
     const LifeTokenPtr& life() const { return life_; }
+    // Level order, then run-time order: the order components run in within a phase.
+    std::uint64_t creationOrder() const { return creationSeq_; }
 
     // Level data: every field the level may set, and every operation callable by name.
     virtual void Fields(FieldBinder&) {}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace eng {
+
+class PhysicsWorld;
+struct BodyEntry;
+
+// Makes its object (and the colliders at or below it that have no nearer RigidBody) one
+// simulated body. Dynamic bodies are moved by the world and written back to their transform
+// after every step; kinematic ones follow their transform (navigation moves them) and push
+// dynamic ones aside.
+//
+// - Reading the transform gives the last physics state plus any direct write since; a pending
+//   MovePosition/MoveRotation never shows before the step that carries it out.
+// - Writing the transform of the body's object or of any ancestor teleports the body at the
+//   next step; it keeps its velocity.
+// - MovePosition on a dynamic body moves it in the next step along a swept path: solid
+//   colliders stop it, it slides along them, and it gains no velocity from the move.
+// - Velocity and rotation set during OnPhysicsStep apply in that same step.
+// - A body parented (at any depth) under another body never collides with it.
+class RigidBody : public Component {
+public:
+    RigidBody();
+    ~RigidBody() override;
+
+    // [Units: kg] [Limit: > 0] Ignored while kinematic.
+    float mass = 1.0f;
+    // [Units: 1/s] [Limit: >= 0] Each step scales the velocity by 1 / (1 + linearDamping × step).
+    float linearDamping = 0.0f;
+    // [Units: 1/s] [Limit: >= 0] The same for the angular velocity.
+    float angularDamping = 0.05f;
+    // [Limit: >= 0] Against static colliders it applies as given; between two bodies the two
+    // values multiply.
+    float friction = 0.6f;
+    // [Limit: 0..1] Share of the approach speed kept after an impact; combines like friction.
+    float bounciness = 0.0f;
+    bool isKinematic = false;
+    bool useGravity = true;
+    // Locks rotation about the world axes.
+    bool freezeRotationX = false;
+    bool freezeRotationY = false;
+    bool freezeRotationZ = false;
+
+    // [Units: m/s, world] For kinematic bodies, the motion of the last step.
+    Vec3 velocity() const;
+    // Ignored by kinematic bodies, which only follow their transform.
+    void SetVelocity(const Vec3& v);
+    // [Units: rad/s, world]
+    Vec3 angularVelocity() const;
+    void SetAngularVelocity(const Vec3& w);
+
+    // [Units: m, world] Where the next step takes the body (see above); the last request of a
+    // step wins.
+    void MovePosition(const Vec3& position);
+    void MoveRotation(const Quat& rotation);
+
+    void Fields(FieldBinder& b) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld* world_ = nullptr;
+    BodyEntry* entry_ = nullptr;  // set while registered with the world
+    // Kept while the body is out of the world, so a re-enabled body carries on.
+    Vec3 velocity_{0, 0, 0};
+    Vec3 angularVelocity_{0, 0, 0};
+    std::optional<Vec3> movePosition_;
+    std::optional<Quat> moveRotation_;
+};
+
+}  // namespace eng
