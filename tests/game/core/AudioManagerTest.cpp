@@ -208,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(All, Cues,
                                            CueCase{"PlayGiveItemAudio", "giveItem"},
                                            CueCase{"PlayOpenSettingsAudio", "openSettings"},
                                            CueCase{"PlayCloseSettingsAudio", "closeSettings"},
-                                           CueCase{"PlayToggleSettingsAudio", "toggleSettings"}));
+                                           CueCase{"PlayToggleSettingsAudio", "toggleSettings"}),
+                         // Named by operation: ctest finds each case by a name that must not
+                         // change from one process to the next.
+                         [](const ::testing::TestParamInfo<CueCase>& p) { return std::string(p.param.operation); });
 
 }  // namespace
 }  // namespace game
