@@ -33,5 +33,5 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 cd "$root"
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset"
 cmake --build --preset "$preset"
