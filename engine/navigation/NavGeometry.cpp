@@ -67,6 +67,29 @@ void Quad(LocalSolid& s, const Vec3& c, float sx, float sz) {
     s.t = {{0, 1, 2}, {0, 2, 3}};
 }
 
+// Convex hull of the points seen from above (monotone chain), counter-clockwise.
+std::vector<Vec2> Outline(const std::vector<Vec3>& points) {
+    std::vector<Vec2> p;
+    p.reserve(points.size());
+    for (const Vec3& v : points) p.push_back(Vec2(v.x, v.z));
+    std::sort(p.begin(), p.end(), [](const Vec2& a, const Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    if (p.size() < 3) return p;
+    auto cross = [](const Vec2& o, const Vec2& a, const Vec2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vec2> hull(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i - 1]) <= 0) --k;
+        hull[k++] = p[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
 }  // namespace
 
 void NavGeometry::AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, bool isObstacle) {
@@ -110,12 +133,26 @@ void NavGeometry::AddShape(const ShapeDesc& shape, const Mat4& localToWorld, boo
         if (glm::dot(n, outward) < 0) std::swap(b, c);
         AddTriangle(a, b, c, isObstacle);
     }
+
+    if (isObstacle) {
+        NavVolume volume;
+        volume.outline = Outline(world);
+        if (volume.outline.size() >= 3) {
+            volume.minY = volume.maxY = world.front().y;
+            for (const Vec3& p : world) {
+                volume.minY = std::min(volume.minY, p.y);
+                volume.maxY = std::max(volume.maxY, p.y);
+            }
+            volumes.push_back(std::move(volume));
+        }
+    }
 }
 
 void NavGeometry::Clear() {
     vertices.clear();
     indices.clear();
     obstacle.clear();
+    volumes.clear();
 }
 
 }  // namespace eng

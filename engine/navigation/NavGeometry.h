@@ -8,13 +8,23 @@
 
 namespace eng {
 
+// The footprint of one obstacle: its convex outline seen from above and its height range.
+// The build blanks the ground inside it, so an obstacle whose top is level with the ground
+// (a flat pad, a low fence) still blocks.
+struct NavVolume {
+    std::vector<Vec2> outline;  // x, z; convex, counter-clockwise seen from above
+    float minY = 0;
+    float maxY = 0;
+};
+
 // What a navigation build starts from: world-space triangles, each marked ground or
-// obstacle. It is a plain copy of the scene's shapes, so a worker thread can build from it
-// while the game thread goes on changing the scene.
+// obstacle, and the obstacles' footprints. It is a plain copy of the scene's shapes, so a
+// worker thread can build from it while the game thread goes on changing the scene.
 struct NavGeometry {
     std::vector<Vec3> vertices;
     std::vector<int> indices;                // three per triangle
     std::vector<unsigned char> obstacle;     // per triangle: 1 blocks, 0 is ground
+    std::vector<NavVolume> volumes;
 
     // Adds a solid in world space. Ground faces steeper than the build's slope limit do not
     // count as walkable; obstacle faces never do.
@@ -32,7 +42,7 @@ struct NavBuildSettings {
     float agentHeight = 2.0f;
     float agentMaxClimb = 0.4f;
     float agentMaxSlope = 45.0f;
-    float cellSize = 0.2f;
+    float cellSize = 0.25f;
     float cellHeight = 0.1f;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/navigation/NavGeometry.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>

@@ -1,0 +1,49 @@
+#include "engine/navigation/NavAgent.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/level/LevelError.h"
+#include "engine/navigation/NavigationWorld.h"
+
+namespace eng {
+
+bool NavAgent::SetDestination(const Vec3& point) { return world_ && world_->RequestDestination(*this, point); }
+
+void NavAgent::ResetPath() {
+    if (world_) world_->ResetPath(*this);
+}
+
+float NavAgent::remainingDistance() const { return world_ ? world_->RemainingDistance(*this) : 0.0f; }
+bool NavAgent::pathPending() const { return world_ && world_->PathPending(*this); }
+bool NavAgent::hasPath() const { return world_ && world_->HasPath(*this); }
+bool NavAgent::isOnNavMesh() const { return world_ && crowdIndex_ >= 0; }
+Vec3 NavAgent::destination() const { return hasDestination_ && world_ ? destination_ : transform().position(); }
+Vec3 NavAgent::velocity() const { return world_ ? world_->Velocity(*this) : Vec3(0, 0, 0); }
+
+void NavAgent::OnEnable() { runtime().System<NavigationWorld>().Register(*this); }
+
+void NavAgent::OnDisable() {
+    if (world_) world_->Unregister(*this);
+}
+
+void NavAgent::Fields(FieldBinder& b) {
+    b.Field("speed", speed);
+    b.Field("acceleration", acceleration);
+    b.Field("angularSpeed", angularSpeed);
+    b.Field("stoppingDistance", stoppingDistance);
+    b.Field("radius", radius);
+    b.Field("height", height);
+    b.Field("isStopped", isStopped);
+    b.Field("avoidance", avoidance);
+    b.Operation("ResetPath", [this] { ResetPath(); });
+}
+
+void NavAgent::Validate(LevelCheck& c) const {
+    c.Require(speed >= 0, "speed", "a speed of 0 or more");
+    c.Require(acceleration >= 0, "acceleration", "an acceleration of 0 or more");
+    c.Require(angularSpeed >= 0, "angularSpeed", "an angular speed of 0 or more");
+    c.Require(stoppingDistance >= 0, "stoppingDistance", "a distance of 0 or more");
+    c.Require(radius > 0, "radius", "a radius above 0");
+    c.Require(height > 0, "height", "a height above 0");
+}
+
+}  // namespace eng

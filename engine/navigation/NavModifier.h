@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/ShapeProvider.h"
+#include "engine/level/FieldBinder.h"
+
+namespace eng {
+
+enum class NavArea { Walkable, Obstacle };
+
+template <>
+struct EnumNames<NavArea> {
+    static const std::vector<std::pair<const char*, int>>* get() {
+        static const std::vector<std::pair<const char*, int>> names{{"Walkable", 0}, {"Obstacle", 1}};
+        return &names;
+    }
+};
+
+// Marks an object as ground agents walk on or as an obstacle they go around, for the next
+// bake or update of the navigation mesh. The object counts only while it is active in the
+// scene and this component is enabled.
+class NavModifier : public Component {
+public:
+    NavArea area = NavArea::Walkable;
+    // [Units: m, local] Full extents of a box of the modifier's own. Left at zero, the shape
+    // is taken from the first ShapeProvider (collider, render shape) on the same object.
+    Vec3 size{0, 0, 0};
+    // [Units: m, local] Centre of that own box.
+    Vec3 center{0, 0, 0};
+
+    bool hasOwnShape() const { return size.x != 0 || size.y != 0 || size.z != 0; }
+    // The local shape the bake uses; false when the object has none.
+    bool Shape(ShapeDesc& out) const;
+
+    void Fields(FieldBinder& b) override;
+};
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/navigation/NavGeometry.h"
+#include "engine/navigation/NavUpdateOperation.h"
+
+#include <memory>
+
+namespace eng {
+
+class NavigationWorld;
+
+// The park's navigation mesh: built from every NavModifier active in the scene (ground and
+// obstacles, in world space with their rotation and scale) with the agent settings below.
+//
+// It bakes when it is enabled, which at level load is inside its creation hooks. Agents of
+// the same load may be enabled before it (they come earlier in the level); the first of them
+// to find no mesh has the surface bake right then, so every agent of a load joins the mesh
+// during the load and can take a destination at once. Switched off, it takes its mesh out of
+// use; switched on again, it bakes afresh. One surface is in use at a time: the last to bake.
+class NavSurface : public Component {
+public:
+    // [Units: m] [Limit: > 0] How far walkable ground keeps from walls and obstacles.
+    float agentRadius = 0.5f;
+    // [Units: m] [Limit: > 0] Clearance needed under overhangs.
+    float agentHeight = 2.0f;
+    // [Units: m] [Limit: >= 0] Tallest step agents walk up or down.
+    float agentMaxClimb = 0.4f;
+    // [Units: degrees] [Limit: 0..89] Steepest ground that still counts as walkable.
+    float agentMaxSlope = 45.0f;
+    // [Units: m] [Limit: > 0] Voxel width; at most half of agentRadius keeps edges true. Bake
+    // time grows with the square of 1 / cellSize; the default keeps a full rebuild of an
+    // 80 x 80 m park under 50 ms.
+    float cellSize = 0.25f;
+    // [Units: m] [Limit: > 0] Voxel height; at most half of agentMaxClimb.
+    float cellHeight = 0.1f;
+
+    // Builds on the game thread and puts the mesh in use before returning.
+    void Bake();
+    // Copies the scene's geometry now and builds on a worker thread; the mesh is swapped in
+    // at the start of a later frame (see NavigationWorld for exactly when). Any number may
+    // overlap: they take effect in call order.
+    std::shared_ptr<NavUpdateOperation> UpdateAsync();
+
+    NavGeometry CollectGeometry() const;
+    NavBuildSettings settings() const;
+    // This surface's mesh is the one in use (possibly empty, when nothing is walkable).
+    bool inUse() const { return inUse_; }
+
+    void Fields(FieldBinder& b) override;
+    void Validate(LevelCheck& c) const override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class NavigationWorld;
+    NavigationWorld& world() const;
+    bool inUse_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,10 @@
+#include "game/scenery/SceneryModule.h"
+
+#include "engine/level/ComponentRegistry.h"
+#include "game/scenery/NavMeshManager.h"
+
+namespace game {
+
+void RegisterSceneryComponents(eng::ComponentRegistry& registry) { registry.Add<NavMeshManager>("NavMeshManager"); }
+
+}  // namespace game
