@@ -8,9 +8,11 @@
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UIModule.h"
 #include "engine/navigation/NavigationModule.h"
+#include "engine/physics/PhysicsModule.h"
 #include "game/characters/CharactersModule.h"
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
+#include "game/scenery/SceneryModule.h"
 
 namespace game {
 
@@ -21,10 +23,12 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     eng::RegisterInputComponents(registry);
     eng::RegisterHapticsComponents(registry);
     eng::RegisterParticleComponents(registry);
+    eng::RegisterPhysicsComponents(registry);
     eng::RegisterNavigationComponents(registry);
     RegisterAudioComponents(registry);
     RegisterCharacterComponents(registry);
     RegisterCoreComponents(registry);
+    RegisterSceneryComponents(registry);
 }
 
 }  // namespace game

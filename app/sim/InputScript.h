@@ -32,6 +32,8 @@ struct InputDriver {
     std::function<void(bool)> setPointer;
     // Steers toward an object until the player stands near it; false when there is no player.
     std::function<bool(int objectId)> walkTo;
+    // Runs before every frame: what a steering hand does between steps.
+    std::function<void()> beforeFrame;
 };
 
 class InputScript {

@@ -4,6 +4,10 @@
 #include "app/sim/Report.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/UIText.h"
+#include "game/characters/Player.h"
+#include "game/characters/PlayerController.h"
+
+#include <optional>
 #include "engine/level/LevelError.h"
 
 #include <chrono>
@@ -17,11 +21,63 @@ void CollectTexts(eng::Runtime& runtime, nlohmann::json& texts) {
     for (eng::UIText* t : runtime.scene().FindAll<eng::UIText>(true)) texts[t->object().name()] = t->text();
 }
 
+namespace {
+// Steers the player to an object with the stick, as a person would: full push toward it in
+// the camera's frame, released once the player stands close enough.
+class Walker {
+public:
+    // [Units: world units] Horizontal distance at which the player counts as there.
+    static constexpr float kArrivalDistance = 0.3f;
+
+    Walker(eng::Runtime& runtime, eng::InputSystem& input) : runtime_(runtime), input_(input) {}
+
+    bool Start(int objectId) {
+        if (!game::Player::Instance(runtime_)) return false;
+        target_ = objectId;
+        return true;
+    }
+
+    void Tick() {
+        if (!target_) return;
+        game::Player* player = runtime_.scene().FindFirst<game::Player>();
+        eng::SceneObject* goal = runtime_.scene().FindById(*target_);
+        auto* controller = player ? player->GetComponent<game::PlayerController>() : nullptr;
+        if (!player || !goal || !controller || !controller->currentCam) return Release();
+        eng::Vec3 toGoal = goal->transform().position() - player->transform().position();
+        toGoal.y = 0;
+        if (glm::length(toGoal) <= kArrivalDistance) return Release();
+        eng::Vec3 forward = controller->currentCam->forward(), right = controller->currentCam->right();
+        forward.y = right.y = 0;
+        const eng::Vec3 d = glm::normalize(toGoal);
+        eng::Vec2 stick(glm::dot(d, SafeNormalize(right)), glm::dot(d, SafeNormalize(forward)));
+        if (glm::length(stick) > 1e-6f) stick = glm::normalize(stick);
+        input_.SetScriptedStick(stick);
+    }
+
+private:
+    static eng::Vec3 SafeNormalize(eng::Vec3 v) {
+        const float len = glm::length(v);
+        return len > 1e-6f ? v / len : eng::Vec3(0);
+    }
+    void Release() {
+        target_.reset();
+        input_.SetScriptedStick(eng::Vec2(0, 0));
+    }
+
+    eng::Runtime& runtime_;
+    eng::InputSystem& input_;
+    std::optional<int> target_;
+};
+}  // namespace
+
 InputDriver MakeInputDriver(eng::Runtime& runtime) {
     InputDriver driver;
     eng::InputSystem& input = runtime.System<eng::InputSystem>();
+    auto walker = std::make_shared<Walker>(runtime, input);
     driver.setStick = [&input](eng::Vec2 stick) { input.SetScriptedStick(stick); };
     driver.setPointer = [&input](bool held) { input.SetScriptedPointer(held); };
+    driver.walkTo = [walker](int id) { return walker->Start(id); };
+    driver.beforeFrame = [walker] { walker->Tick(); };
     return driver;
 }
 
@@ -43,6 +99,7 @@ int RunSim(const SimOptions& options) {
         const double end = options.seconds - eng::Time::kTolerance;
         while (runtime->time().unscaledTime() < end) {
             script.ApplyDue(*runtime, driver, dt);
+            driver.beforeFrame();
             runtime->RunFrame(dt);
         }
     } catch (const eng::LevelError& e) {

@@ -4,10 +4,12 @@
 #include "engine/level/ComponentRegistry.h"
 #include "game/characters/AgentController.h"
 #include "game/characters/AnimationController.h"
+#include "game/characters/Customer.h"
 #include "game/characters/AnimationEventFunction.h"
 #include "game/characters/Human.h"
 #include "game/characters/HumanItem.h"
 #include "game/characters/Player.h"
+#include "game/characters/PlayerController.h"
 #include "game/characters/StackItem.h"
 
 namespace game {
@@ -28,6 +30,8 @@ void RegisterCharacterComponents(eng::ComponentRegistry& registry) {
     registry.Add<Human>("Human");
     registry.Add<StackItem>("StackItem");
     registry.Add<Player>("Player");
+    registry.Add<PlayerController>("PlayerController");
+    registry.Add<Customer>("Customer");
     registry.Add<AgentController>("AgentController");
 }
 

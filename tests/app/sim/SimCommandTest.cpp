@@ -93,6 +93,22 @@ TEST_F(SimCommandTest, CorruptSaveIsMovedAsideAndTheRunGoesOn) {
     EXPECT_TRUE(logged);
 }
 
+TEST_F(SimCommandTest, InputStepsWalkThePlayerWhereTheySay) {
+    // The park's cross path is object 202 at (0, 0, 4); the player starts at (0, 0, -6).
+    Write("walk.json", R"([{"at": 0.5, "walkTo": 202}, {"at": 4, "stick": [1, 0]}, {"at": 5, "stick": [0, 0]}])");
+    SimOptions o = Options(6);
+    o.inputPath = (dir / "walk.json").string();
+    ASSERT_EQ(RunSim(o), 0);
+    const json report = ReadReport();
+    json player;
+    for (auto& obj : report["objects"])
+        if (obj["name"] == "Player") player = obj;
+    ASSERT_FALSE(player.is_null());
+    // Arrived within reach of the path, then a second of full stick to the right (4 units).
+    EXPECT_NEAR(player["position"][0].get<double>(), 4.0, 0.1);
+    EXPECT_NEAR(player["position"][2].get<double>(), 4.0, 0.3);
+}
+
 TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
     struct Case { std::string text; std::string message; };
     const Case cases[] = {
