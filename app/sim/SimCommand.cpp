@@ -2,6 +2,8 @@
 
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/UIText.h"
 #include "game/characters/Player.h"
@@ -70,6 +72,20 @@ private:
 };
 }  // namespace
 
+// What the speakers and the vibration motor would have done: a headless run has neither.
+void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
+    nlohmann::json audio = nlohmann::json::array();
+    if (auto* device = eng::NullAudioDevice::Find(runtime))
+        for (const auto& v : device->played())
+            audio.push_back({{"t", v.time}, {"clip", v.clip}, {"pitch", v.pitch}, {"gain", v.gain}, {"oneShot", v.oneShot}});
+    report["audio"] = std::move(audio);
+    nlohmann::json haptics = nlohmann::json::array();
+    if (auto* backend = runtime.FindSystem<eng::HapticBackend>())
+        for (const auto& p : backend->recent())
+            haptics.push_back({{"t", p.time}, {"preset", eng::HapticPresetName(p.preset)}, {"forced", p.forced}});
+    report["haptics"] = std::move(haptics);
+}
+
 InputDriver MakeInputDriver(eng::Runtime& runtime) {
     InputDriver driver;
     eng::InputSystem& input = runtime.System<eng::InputSystem>();
@@ -112,6 +128,7 @@ int RunSim(const SimOptions& options) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
     nlohmann::json report = BuildReport(*runtime, options.seconds, CollectTexts);
+    AddAudioAndHaptics(*runtime, report);
     report["timing"] = {{"wallSeconds", wall},
                         {"simulatedSecondsPerWallSecond", wall > 0 ? options.seconds / wall : 0.0}};
     if (!options.reportPath.empty()) {

@@ -109,6 +109,24 @@ TEST_F(SimCommandTest, InputStepsWalkThePlayerWhereTheySay) {
     EXPECT_NEAR(player["position"][2].get<double>(), 4.0, 0.3);
 }
 
+TEST_F(SimCommandTest, ButtonStepsReachTheSettingsAndTheReportTellsWhatWouldHaveSoundedAndBuzzed) {
+    // Object 400 is the park's settings panel: haptics on (its own pulse is felt), music off.
+    Write("buttons.json", R"([{"at": 1, "call": {"object": 400, "component": "Settings", "operation": "ToggleHaptic"}},
+                              {"at": 2, "call": {"object": 400, "component": "Settings", "operation": "ToggleMusic"}}])");
+    SimOptions o = Options(3);
+    o.inputPath = (dir / "buttons.json").string();
+    ASSERT_EQ(RunSim(o), 0);
+    const json r = ReadReport();
+    EXPECT_EQ(r["store"]["haptic"], 1);
+    EXPECT_EQ(r["store"]["music"], 0);
+    int toggles = 0;
+    for (auto& a : r["audio"]) toggles += a["clip"] == "toggleSettings";
+    EXPECT_EQ(toggles, 2);
+    ASSERT_EQ(r["haptics"].size(), 2u);
+    EXPECT_EQ(r["haptics"][0]["preset"], "MediumImpact");
+    EXPECT_NEAR(r["haptics"][0]["t"].get<double>(), 1.0, 1.0 / 60 + 1e-9);
+}
+
 TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
     struct Case { std::string text; std::string message; };
     const Case cases[] = {
