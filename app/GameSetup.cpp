@@ -21,6 +21,7 @@ std::unique_ptr<eng::Runtime> CreateGame(const GameOptions& options) {
     RegisterAllComponents(*runtime);
     const std::string savePath = options.savePath.empty() ? eng::SqliteStore::DefaultPath().string() : options.savePath;
     runtime->SetStore(std::make_unique<eng::SqliteStore>(savePath, runtime->log()));
+    if (options.beforeLoad) options.beforeLoad(*runtime);
     eng::LevelLoader::Install(*runtime, options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir);
     runtime->LoadScene(options.level);
     return runtime;

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ struct GameOptions {
     std::string savePath;           // empty: the default save file of this user
     std::uint64_t seed = 0;
     std::string levelsDir;          // empty: the levels folder this build was made from
+    // Runs after the store opens and before the first scene loads: where a window installs its
+    // sound device, rumble and display size, which the scene's first OnCreate may already use.
+    std::function<void(eng::Runtime&)> beforeLoad;
 };
 
 // Where levels are read from unless a command line says otherwise.

@@ -1,3 +1,4 @@
+#include "app/play/PlayCommand.h"
 #include "app/sim/SimCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -19,6 +20,29 @@ int main(int argc, char** argv) {
     simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here");
     simCmd->add_option("--levels", sim.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
 
+    app::PlayOptions play;
+    std::string windowSize = "1280x720";
+    CLI::App* playCmd = cli.add_subcommand("play", "Play the game in a window");
+    playCmd->add_option("--level", play.game.level, "Level name in the levels folder, or a path to a .json file")
+        ->capture_default_str();
+    playCmd->add_option("--save", play.game.savePath, "Save file (default: the user's save under XDG_DATA_HOME)");
+    playCmd->add_option("--seed", play.game.seed, "Seed of the random source")->capture_default_str();
+    playCmd->add_option("--levels", play.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
+    playCmd->add_option("--size", windowSize, "Window size in pixels, WxH")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                int w = 0, h = 0;
+                return app::ParseWindowSize(v, w, h) ? std::string() : std::string("expected WxH with both > 0, e.g. 1280x720");
+            },
+            "WxH"));
+    playCmd->add_flag("--fullscreen", play.fullscreen, "Fill the screen");
+    playCmd->add_option("--screenshot", play.screenshotPath, "Write a PNG of the last frame and exit (needs --frames)");
+    playCmd->add_option("--frames", play.frames, "Frames to run before exiting")->check(CLI::PositiveNumber);
+    playCmd->add_flag("--stats", play.stats, "Print frame-time percentiles and draw calls at exit");
+    playCmd->add_option("--record", play.recordPath, "Write what was played as a sim --input file (plays at a fixed 1/60 s)");
+    playCmd->add_flag("--fixed-step", play.fixedStep, "Advance the game 1/60 s per frame whatever the clock says");
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -26,5 +50,9 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (simCmd->parsed()) return app::RunSim(sim);
+    if (playCmd->parsed()) {
+        app::ParseWindowSize(windowSize, play.width, play.height);
+        return app::RunPlay(play);
+    }
     return 2;
 }

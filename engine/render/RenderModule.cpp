@@ -1,5 +1,7 @@
 #include "engine/render/RenderModule.h"
 
+#include "engine/render/CharacterLook.h"
+
 #include "engine/level/ComponentRegistry.h"
 #include "engine/render/Environment.h"
 #include "engine/render/SharedMaterial.h"
@@ -11,6 +13,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<RenderShape>("RenderShape");
     registry.Add<SharedMaterial>("SharedMaterial");
     registry.Add<Environment>("Environment");
+    registry.Add<CharacterLook>("CharacterLook");
     registry.AddObjectKey("render", "RenderShape");
 }
 

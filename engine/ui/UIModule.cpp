@@ -1,5 +1,7 @@
 #include "engine/ui/UIModule.h"
 
+#include "engine/ui/KeyShortcut.h"
+
 #include "engine/level/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
@@ -13,6 +15,7 @@ void RegisterUIComponents(ComponentRegistry& registry) {
     registry.Add<UIImage>("UIImage");
     registry.Add<UIText>("UIText");
     registry.Add<UIButton>("UIButton");
+    registry.Add<KeyShortcut>("KeyShortcut");
 }
 
 }  // namespace eng

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/render/Image.h"
+#include "app/render/RenderFrame.h"
+
+#include <array>
+#include <memory>
+
+namespace app {
+
+class GlyphAtlas;
+
+// Draws RenderFrames with OpenGL 3.3 core: a sun shadow map, the opaque solids instanced by
+// kind, the blended ones back to front, then the world UI layer and the HUD. Needs a current
+// context for its whole life.
+class GlRenderer {
+public:
+    // Throws std::runtime_error when a shader does not build (the message carries GL's log).
+    explicit GlRenderer(const GlyphAtlas* atlas);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void Draw(const RenderFrame& frame);
+    // The picture just drawn (before it is shown), top row first.
+    Image ReadPixels(int width, int height) const;
+
+    int drawCalls() const { return drawCalls_; }
+
+private:
+    struct Mesh {
+        unsigned vao = 0;
+        unsigned vbo = 0;
+        unsigned ibo = 0;
+        int indexCount = 0;
+        bool twoSided = false;
+    };
+    void UploadInstances(const RenderFrame& frame);
+    void PointInstances(const Mesh& mesh, std::size_t firstInstance) const;
+    void DrawSolids(const RenderFrame& frame, bool shadowPass);
+    void UploadLayers(const RenderFrame& frame);
+    void DrawLayer(std::size_t first, std::size_t count, const eng::Mat4& matrix, bool world);
+
+    std::array<Mesh, kShapeKindCount> meshes_{};
+    unsigned solidProgram_ = 0;
+    unsigned shadowProgram_ = 0;
+    unsigned uiProgram_ = 0;
+    unsigned instanceBuffer_ = 0;
+    std::size_t instanceCapacity_ = 0;
+    unsigned uiVao_ = 0;
+    unsigned uiBuffer_ = 0;
+    std::size_t uiCapacity_ = 0;
+    unsigned shadowFbo_ = 0;
+    unsigned shadowTexture_ = 0;
+    unsigned atlasTexture_ = 0;
+    eng::Mat4 lightViewProj_{1.0f};
+    std::array<std::size_t, kShapeKindCount> opaqueFirst_{};
+    std::size_t blendedFirst_ = 0;
+    int drawCalls_ = 0;
+};
+
+}  // namespace app
