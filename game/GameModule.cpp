@@ -12,6 +12,7 @@
 #include "game/characters/CharactersModule.h"
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
+#include "game/progression/ProgressionModule.h"
 #include "game/scenery/SceneryModule.h"
 
 namespace game {
@@ -28,6 +29,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterAudioComponents(registry);
     RegisterCharacterComponents(registry);
     RegisterCoreComponents(registry);
+    RegisterProgressionComponents(registry);
     RegisterSceneryComponents(registry);
 }
 

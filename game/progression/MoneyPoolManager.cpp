@@ -1,0 +1,32 @@
+#include "game/progression/MoneyPoolManager.h"
+
+#include "engine/core/Runtime.h"
+
+namespace game {
+
+void MoneyPoolManager::Fields(eng::FieldBinder& b) {
+    b.Field("pooledObject", pooledObject);
+    b.Field("pooledAmount", pooledAmount);
+}
+
+void MoneyPoolManager::OnFirstFrame() {
+    if (!pooledObject) return;
+    for (int i = 0; i < pooledAmount; ++i) Make();
+}
+
+eng::SceneObject* MoneyPoolManager::Make() {
+    // Made switched on so each piece meets the player once, inside the pool, before its first flight.
+    eng::SceneObject& piece = runtime().Instantiate(*pooledObject);
+    piece.SetActive(false);
+    pooledObjects.push_back(piece.ref());
+    return &piece;
+}
+
+eng::SceneObject* MoneyPoolManager::GetPooledObject() {
+    if (!pooledObject) return nullptr;
+    for (auto& p : pooledObjects)
+        if (eng::SceneObject* o = p.get(); o && !o->activeInScene()) return o;
+    return Make();
+}
+
+}  // namespace game

@@ -1,0 +1,18 @@
+#include "game/progression/ProgressionModule.h"
+
+#include "engine/level/ComponentRegistry.h"
+#include "game/progression/FollowingMoney.h"
+#include "game/progression/MoneyBlock.h"
+#include "game/progression/MoneyPoolManager.h"
+#include "game/progression/MoneyToUI.h"
+
+namespace game {
+
+void RegisterProgressionComponents(eng::ComponentRegistry& registry) {
+    registry.Add<MoneyBlock>("MoneyBlock");
+    registry.Add<MoneyPoolManager>("MoneyPoolManager");
+    registry.Add<FollowingMoney>("FollowingMoney");
+    registry.Add<MoneyToUI>("MoneyToUI");
+}
+
+}  // namespace game

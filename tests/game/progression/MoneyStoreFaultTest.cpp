@@ -1,0 +1,301 @@
+#include "engine/core/Random.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/store/MemoryStore.h"
+#include "engine/store/SqliteStore.h"
+#include "tests/game/progression/MoneyLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace game {
+namespace {
+
+using namespace test;
+using test::money::kPileA;
+using test::money::kPileB;
+
+// A save that loses power at its N-th write: that write and every later one are dropped, and
+// so is the group open at the time (its commit counts as a write too). What was committed
+// before survives in `durable`, which is all a restart gets to see.
+class PowerCutStore final : public eng::KeyValueStore {
+public:
+    explicit PowerCutStore(long cutAt) : cutAt_(cutAt) {}
+
+    eng::MemoryStore durable;
+    long writes() const { return writes_; }
+    bool cut() const { return writes_ >= cutAt_; }
+
+    int GetInt(std::string_view key, int defaultValue) override {
+        for (auto layer = groups_.rbegin(); layer != groups_.rend(); ++layer)
+            if (auto it = layer->find(key); it != layer->end()) return it->second;
+        if (auto it = lost_.find(key); it != lost_.end()) return it->second;
+        return durable.GetInt(key, defaultValue);
+    }
+    void SetInt(std::string_view key, int value) override {
+        const bool survives = Write();
+        if (!groups_.empty())
+            groups_.back()[std::string(key)] = value;
+        else if (survives)
+            durable.SetInt(key, value);
+        else
+            lost_[std::string(key)] = value;  // the dead process still reads what it wrote
+    }
+    bool HasKey(std::string_view key) override { return All().count(std::string(key)) != 0; }
+    std::map<std::string, int> All() override {
+        std::map<std::string, int> all = durable.All();
+        for (auto& [k, v] : lost_) all[k] = v;
+        for (auto& layer : groups_)
+            for (auto& [k, v] : layer) all[k] = v;
+        return all;
+    }
+
+protected:
+    void BeginGroup() override { groups_.emplace_back(); }
+    void CommitGroup() override {
+        Layer top = std::move(groups_.back());
+        groups_.pop_back();
+        if (!groups_.empty()) {
+            for (auto& [k, v] : top) groups_.back()[k] = v;
+            return;
+        }
+        const bool survives = Write();
+        for (auto& [k, v] : top) {
+            if (survives)
+                durable.SetInt(k, v);
+            else
+                lost_[k] = v;
+        }
+    }
+    void AbandonGroup() override { groups_.pop_back(); }
+
+private:
+    using Layer = std::map<std::string, int, std::less<>>;
+    bool Write() { return ++writes_ < cutAt_; }
+
+    long cutAt_;
+    long writes_ = 0;
+    std::vector<Layer> groups_;
+    Layer lost_;
+};
+
+// [Units: money] The wallet starts close to the limit, so the script also makes a collection
+// that the wallet can take only part of.
+constexpr int kStartWallet = INT_MAX - 100;
+
+std::vector<json> Park() { return {Pool(), PlayerBody(kStartWallet), Pile(kPileA, 0, 20), Pile(kPileB, 10, 5)}; }
+
+long long SavedTotal(eng::KeyValueStore& s) {
+    return static_cast<long long>(s.GetInt(Player::kMoneyKey, kStartWallet)) + s.GetInt("2000", 0) + s.GetInt("2100", 0);
+}
+
+// Payments and collections, each one step of the script; a collection moves money, a payment adds it.
+std::vector<std::function<void(MoneyRun&)>> Script() {
+    auto pay = [](int pile, int amount) { return [=](MoneyRun& r) { r.PileAt(pile).IncreaseMoney(amount); r.t.Frames(1); }; };
+    auto collect = [](int pile) { return [=](MoneyRun& r) { r.EnterPile(pile); r.Steps(3); }; };
+    return {
+        pay(kPileA, 7),  pay(kPileB, 12), pay(kPileA, 30), collect(kPileA),
+        pay(kPileA, 5),  [](MoneyRun& r) { r.Steps(2); },  collect(kPileB),   pay(kPileB, 3),
+        [](MoneyRun& r) { r.MovePlayer(kAway); r.Steps(2); },
+        pay(kPileA, 100), pay(kPileB, 1), collect(kPileA),  // the wallet takes 43 of 100
+        collect(kPileB),                                    // a full wallet takes nothing
+    };
+}
+
+// The restarted game's view: the wallet and every pile as loaded from the surviving save.
+long long ReopenedTotal(eng::KeyValueStore& survivor) {
+    MoneyRun next(3, Reopened(survivor));
+    next.Load(Park());
+    next.t.Frames(1);
+    return static_cast<long long>(next.Wallet().money) + next.PileAt(kPileA).moneyValue + next.PileAt(kPileB).moneyValue;
+}
+
+TEST(MoneyStoreFaultTest, APowerCutAtAnyWriteLeavesTheMoneyOfBeforeOrAfterTheStep) {
+    const auto script = Script();
+    // The uncut run gives the total before and after every step, and the number of writes.
+    std::vector<long long> totals;
+    long writes = 0;
+    {
+        MoneyRun run;
+        auto owned = std::make_unique<PowerCutStore>(std::numeric_limits<long>::max());
+        PowerCutStore& store = *owned;
+        run.t.runtime.SetStore(std::move(owned));
+        run.Load(Park());
+        run.t.Frames(1);
+        totals.push_back(SavedTotal(store.durable));
+        for (auto& step : script) {
+            step(run);
+            totals.push_back(SavedTotal(store.durable));
+        }
+        writes = store.writes();
+        // The script did what it says: money came in, the last collections hit the limit.
+        ASSERT_EQ(run.Wallet().money, INT_MAX);
+        ASSERT_EQ(run.PileAt(kPileA).moneyValue, 57);
+        ASSERT_EQ(run.PileAt(kPileB).moneyValue, 1);
+        ASSERT_EQ(totals.back(), static_cast<long long>(kStartWallet) + 158);
+    }
+    ASSERT_GT(writes, 10);
+
+    for (long cutAt = 1; cutAt <= writes + 1; ++cutAt) {
+        SCOPED_TRACE("power cut at write " + std::to_string(cutAt));
+        MoneyRun run;
+        auto owned = std::make_unique<PowerCutStore>(cutAt);
+        PowerCutStore& store = *owned;
+        run.t.runtime.SetStore(std::move(owned));
+        run.Load(Park());
+        run.t.Frames(1);
+        std::size_t step = 0;
+        for (; step < script.size() && !store.cut(); ++step) script[step](run);
+        const long long total = ReopenedTotal(store.durable);
+        if (!store.cut()) {
+            EXPECT_EQ(total, totals.back());
+            continue;
+        }
+        // The cut came during step `step - 1`: its money is all there or not at all.
+        const long long before = totals[step - 1], after = totals[step];
+        EXPECT_TRUE(total == before || total == after) << "reopened " << total << ", before " << before << ", after " << after;
+    }
+}
+
+// The real save file behind a slow disk: every write and every group commit is followed by a
+// pause, so a kill lands between two commits far more often than it would on a fast machine,
+// where the gap between a wallet write and a pile write is a few microseconds.
+class SlowDiskStore final : public eng::KeyValueStore {
+public:
+    static constexpr std::chrono::milliseconds kPause{2};
+
+    explicit SlowDiskStore(std::unique_ptr<eng::KeyValueStore> disk) : disk_(std::move(disk)) {}
+
+    int GetInt(std::string_view key, int defaultValue) override { return disk_->GetInt(key, defaultValue); }
+    void SetInt(std::string_view key, int value) override {
+        disk_->SetInt(key, value);
+        std::this_thread::sleep_for(kPause);
+    }
+    bool HasKey(std::string_view key) override { return disk_->HasKey(key); }
+    std::map<std::string, int> All() override { return disk_->All(); }
+
+protected:
+    // The disk's own groups, opened and closed through the public scope: leaving it normally
+    // commits, and leaving it while an exception unwinds (an abandoned outer group) does not.
+    void BeginGroup() override { groups_.push_back(std::make_unique<eng::AtomicGroup>(*disk_)); }
+    void CommitGroup() override {
+        groups_.pop_back();
+        if (groups_.empty()) std::this_thread::sleep_for(kPause);
+    }
+    void AbandonGroup() override { groups_.pop_back(); }
+
+private:
+    std::unique_ptr<eng::KeyValueStore> disk_;
+    std::vector<std::unique_ptr<eng::AtomicGroup>> groups_;
+};
+
+// The same promise from the real save file, with the process killed outright.
+class MoneyKillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "idlepark-money-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = dir / "save.db";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    static std::vector<json> KillPark() { return {Pool(), PlayerBody(), Pile(kPileA, 0, 20), Pile(kPileB, 10, 5)}; }
+
+    // Opens the save in a fresh runtime and loads the park.
+    std::unique_ptr<MoneyRun> Open(bool slowDisk = false) {
+        auto run = std::make_unique<MoneyRun>();
+        auto disk = std::make_unique<eng::SqliteStore>(path, run->t.runtime.log());
+        if (slowDisk)
+            run->t.runtime.SetStore(std::make_unique<SlowDiskStore>(std::move(disk)));
+        else
+            run->t.runtime.SetStore(std::move(disk));
+        run->Load(KillPark());
+        run->t.Frames(1);
+        return run;
+    }
+
+    // The child: collects both piles, puts the wallet back into them in one transfer, and
+    // again, until killed. Only money that was already saved moves, so the total never changes.
+    [[noreturn]] void ChildLoop(int readyFd) {
+        auto run = Open(true);
+        bool told = false;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            run->EnterPile(kPileA);
+            run->Steps(3);
+            run->EnterPile(kPileB);
+            run->Steps(3);
+            if (!told) {
+                const char ready = 1;
+                if (write(readyFd, &ready, 1) != 1) _exit(3);
+                told = true;
+            }
+            run->MovePlayer(kAway);
+            run->Steps(2);
+            Player& wallet = run->Wallet();
+            const int back = wallet.money;
+            eng::AtomicGroup transfer(run->t.runtime.store());
+            wallet.ModifyMoney(-back);
+            run->PileAt(kPileA).IncreaseMoney(back - back / 3);
+            run->PileAt(kPileB).IncreaseMoney(back / 3);
+        }
+        _exit(0);
+    }
+
+    std::filesystem::path dir, path;
+};
+
+TEST_F(MoneyKillTest, KillingTheGameDuringCollectionsNeverMakesOrLosesMoney) {
+    constexpr long long kTotal = 1250;
+    {
+        auto run = Open();
+        run->PileAt(kPileA).IncreaseMoney(1000);
+        run->PileAt(kPileB).IncreaseMoney(250);
+    }
+    eng::Random delays(20240611);
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            ChildLoop(ready[1]);
+        }
+        close(ready[1]);
+        char byte = 0;
+        const bool started = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        // [Units: ms] Long enough for a few loops, short enough to land inside one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delays.Range(1, 80)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started) << "the child stopped before its first collection";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
+
+        auto reopened = Open();
+        EXPECT_FALSE(reopened->t.log().Contains("corrupt")) << "the save was moved aside";
+        EXPECT_TRUE(reopened->t.runtime.store().HasKey(Player::kMoneyKey));
+        const long long total = static_cast<long long>(reopened->Wallet().money) +
+                                reopened->PileAt(kPileA).moneyValue + reopened->PileAt(kPileB).moneyValue;
+        EXPECT_EQ(total, kTotal) << "wallet " << reopened->Wallet().money << ", piles "
+                                 << reopened->PileAt(kPileA).moneyValue << " and " << reopened->PileAt(kPileB).moneyValue;
+    }
+}
+
+}  // namespace
+}  // namespace game
