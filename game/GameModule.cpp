@@ -12,6 +12,7 @@
 #include "game/characters/CharactersModule.h"
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
+#include "game/flow/FlowModule.h"
 #include "game/progression/ProgressionModule.h"
 #include "game/scenery/SceneryModule.h"
 
@@ -29,6 +30,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterAudioComponents(registry);
     RegisterCharacterComponents(registry);
     RegisterCoreComponents(registry);
+    RegisterFlowComponents(registry);
     RegisterProgressionComponents(registry);
     RegisterSceneryComponents(registry);
 }

@@ -1,0 +1,24 @@
+#include "game/progression/FixAreaManager.h"
+
+#include "engine/core/Random.h"
+#include "engine/level/FieldBinder.h"
+
+namespace game {
+
+void FixAreaManager::Fields(eng::FieldBinder& b) {
+    b.Field("currentActiveFixAreas", currentActiveFixAreas);
+    b.Field("fixAreaChance", fixAreaChance);
+    b.Field("maxActiveFixAreas", maxActiveFixAreas);
+}
+
+bool FixAreaManager::CanOpenFixArea() {
+    const float roll = random().Value();
+    if (!(roll < fixAreaChance)) return false;
+    if (currentActiveFixAreas >= maxActiveFixAreas) return false;
+    ++currentActiveFixAreas;
+    return true;
+}
+
+void FixAreaManager::DecreaseFixAreaCount() { --currentActiveFixAreas; }
+
+}  // namespace game
