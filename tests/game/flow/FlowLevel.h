@@ -21,15 +21,19 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace game::test {
 
-// A ride as the dispatcher sees it, until the real rides exist: it keeps a line through the
-// shared queue and can be switched unavailable. Without line points it takes everyone (a
-// sink for counting picks).
-class TestRide : public eng::Component, public IMainActivity {
+// An activity as the dispatcher sees it, until the real rides and stands exist: it keeps a
+// line through the shared queue and can be switched unavailable. A ride without line points
+// takes everyone (a sink for counting picks).
+template <class Activity>
+class TestActivity : public eng::Component, public Activity {
 public:
+    static constexpr bool kIsRide = std::is_same_v<Activity, IMainActivity>;
+
     std::vector<eng::Ref<Customer>> lineCustomers;
     std::vector<eng::Ref<eng::Transform>> linePoints;
     bool available = true;
@@ -40,36 +44,22 @@ public:
         b.Field("linePoints", linePoints);
         b.Field("available", available);
     }
-    void OnEnable() override { StartRoutine(Subscribe()); }
-    eng::Routine Subscribe() override { return CustomerManager::SubscribeMainActivity(*this, *this); }
+    void OnEnable() override { this->StartRoutine(Subscribe()); }
+    eng::Routine Subscribe() override {
+        if constexpr (kIsRide) return CustomerManager::SubscribeMainActivity(*this, *this);
+        else return CustomerManager::SubscribeSideActivity(*this, *this);
+    }
     void GetCustomer(Customer& c) override {
         ++received;
         line.Join(c);
     }
-    bool IsAvailable() override { return available && (linePoints.empty() || line.Count() < linePoints.size()); }
-};
-
-// A food stand as the dispatcher sees it.
-class TestStand : public eng::Component, public ISideActivity {
-public:
-    std::vector<eng::Ref<Customer>> lineCustomers;
-    std::vector<eng::Ref<eng::Transform>> linePoints;
-    bool available = true;
-    int received = 0;
-    LineQueue line{lineCustomers, linePoints};
-
-    void Fields(eng::FieldBinder& b) override {
-        b.Field("linePoints", linePoints);
-        b.Field("available", available);
+    bool IsAvailable() override {
+        if (linePoints.empty()) return available && kIsRide;
+        return available && line.Count() < linePoints.size();
     }
-    void OnEnable() override { StartRoutine(Subscribe()); }
-    eng::Routine Subscribe() override { return CustomerManager::SubscribeSideActivity(*this, *this); }
-    void GetCustomer(Customer& c) override {
-        ++received;
-        line.Join(c);
-    }
-    bool IsAvailable() override { return available && line.Count() < linePoints.size(); }
 };
+using TestRide = TestActivity<IMainActivity>;
+using TestStand = TestActivity<ISideActivity>;
 
 inline void RegisterFlowTestComponents(eng::ComponentRegistry& r) {
     RegisterAllComponents(r);
