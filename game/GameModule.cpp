@@ -14,6 +14,7 @@
 #include "game/core/CoreModule.h"
 #include "game/flow/FlowModule.h"
 #include "game/progression/ProgressionModule.h"
+#include "game/rides/RidesModule.h"
 #include "game/scenery/SceneryModule.h"
 
 namespace game {
@@ -32,6 +33,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterCoreComponents(registry);
     RegisterFlowComponents(registry);
     RegisterProgressionComponents(registry);
+    RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
 }
 

@@ -1,0 +1,244 @@
+#include "game/rides/RideCycle.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/haptics/Haptics.h"
+#include "engine/level/FieldBinder.h"
+#include "engine/level/LevelError.h"
+#include "engine/physics/Collider.h"
+#include "game/characters/AgentController.h"
+#include "game/characters/AnimState.h"
+#include "game/characters/AnimationController.h"
+#include "game/characters/Customer.h"
+#include "game/characters/Player.h"
+#include "game/core/AudioManager.h"
+#include "game/core/Economy.h"
+#include "game/flow/CustomerManager.h"
+#include "game/progression/FixArea.h"
+#include "game/progression/FixAreaManager.h"
+#include "game/progression/MoneyBlock.h"
+#include "game/rides/RideSeat.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace game {
+
+namespace {
+
+void SetUpperBodyEmptyIfFree(Player& player) {
+    // One carrying boxes keeps its carry pose.
+    if (!player.IsStackEmpty()) return;
+    if (AnimationController* anim = player.animController.get()) anim->SetUpperBodyAnimationState(UpperBodyAnimState::Empty);
+}
+
+}  // namespace
+
+void RideCycle::BindLeadingFields(eng::FieldBinder& b) {
+    b.Field("lookPoint", lookPoint);
+    b.Field("linePoints", linePoints);
+}
+
+void RideCycle::BindTrailingFields(eng::FieldBinder& b) {
+    b.Field("useLimit", useLimit);
+    b.Field("fixArea", fixArea);
+    b.Field("unFixObject", unFixObject);
+    b.Field("fixParticle", fixParticle);
+    b.Field("fillImageCanvas", fillImageCanvas);
+    b.Field("fillImage", fillImage);
+    b.Field("host", host);
+    b.Field("hostAnimator", hostAnimator);
+    b.Field("moneyBlock", moneyBlock);
+}
+
+void RideCycle::Validate(eng::LevelCheck& check) const {
+    // The dispatcher sends customers only to a ride with room in its line: without a single
+    // line point the ride could never take anyone.
+    check.Require(!linePoints.empty(), "linePoints", "at least one line point");
+}
+
+bool RideCycle::IsHostActive() const { return host && host->activeSelf(); }
+
+Player* RideCycle::PlayerOf(eng::Collider& other) { return other.body().GetComponent<Player>(); }
+
+void RideCycle::OnEnable() { StartRoutine(Subscribe()); }
+
+eng::Routine RideCycle::Subscribe() { return CustomerManager::SubscribeMainActivity(*this, *this); }
+
+void RideCycle::OnFirstFrame() {
+    if (FixArea* zone = fixArea.get()) zone->OnAreaFixed.Add(this, &RideCycle::Fix);
+    // The ring starts idle whatever the level drew it at, so the first fill runs the full time.
+    ResetRing();
+}
+
+void RideCycle::OnFrame() {
+    if (IsHostActive()) GetCustomers();
+}
+
+void RideCycle::OnBodyEnter(eng::Collider& other) {
+    if (!PlayerOf(other)) return;
+    StopRoutine(firstDelayCoroutine);
+    firstDelayCoroutine = StartRoutine(StartFirstDelay());
+}
+
+void RideCycle::OnBodyStay(eng::Collider& other) {
+    Player* player = PlayerOf(other);
+    if (!player) return;
+    if (!firstDelay && !IsHostActive()) GetCustomers();
+    if (lookPoint) player->LookToTarget(*lookPoint);
+}
+
+void RideCycle::OnBodyLeave(eng::Collider& other) {
+    Player* player = PlayerOf(other);
+    if (!player) return;
+    SetUpperBodyEmptyIfFree(*player);
+    if (IsBoarding() && !IsHostActive()) CancelBoarding();
+    StopRoutine(firstDelayCoroutine);
+    firstDelay = true;
+}
+
+eng::Routine RideCycle::StartFirstDelay() {
+    co_await eng::Wait::Seconds(kFirstDelay);
+    firstDelay = false;
+}
+
+void RideCycle::GetCustomer(Customer& customer) {
+    // The dispatcher asks IsAvailable first, so the line always has a point for a newcomer;
+    // should it ever not, the customer walks out instead of standing nowhere.
+    if (line_.Join(customer)) return;
+    if (CustomerManager* manager = CustomerManager::Instance(*this)) manager->SendToLeavePoint(customer);
+}
+
+int RideCycle::LineLimit() {
+    const int points = static_cast<int>(linePoints.size());
+    if (points == 0) return 0;
+    return std::clamp(static_cast<int>(ActiveRideSeats().size()) + kExtraLineRoom, 1, points);
+}
+
+bool RideCycle::IsAvailable() {
+    // A ride with no seat switched on could only take customers it can never seat.
+    if (ActiveRideSeats().empty()) return false;
+    return static_cast<int>(line_.Count()) < LineLimit();
+}
+
+void RideCycle::GetCustomers() {
+    if (line_.Empty() || isActive || IsBoarding()) return;
+    std::vector<eng::Ref<RideSeat>> seats = ActiveRideSeats();
+    const std::size_t waiting = line_.Count();
+    const std::size_t free = seats.size() > activeCustomers.size() ? seats.size() - activeCustomers.size() : 0;
+    const std::size_t take = std::clamp<std::size_t>(free, 1, waiting);
+    if (!line_.IsFrontReady()) return;
+
+    if (IsHostActive() && hostAnimator) hostAnimator->CrossFade("Host", kHostCrossFade);
+
+    if (fillImageCanvas) fillImageCanvas->SetActive(true);
+    boardingSeats_ = std::move(seats);
+    boardingCount_ = take;
+    if (eng::UIImage* ring = fillImage.get()) {
+        fillImageTween = ring->TweenFill(1.0f, kBoardingDuration);
+    } else {
+        // No ring to show: the boarding still takes its time, tied to the ride itself.
+        auto progress = std::make_shared<float>(0.0f);
+        fillImageTween = runtime().tweens().Float([progress] { return *progress; },
+                                                  [progress](float v) { *progress = v; }, 1.0f,
+                                                  kBoardingDuration, this, life());
+    }
+    // The ring may outlive the ride; a ride destroyed mid-fill boards nobody.
+    fillImageTween.SetEase(eng::Ease::Linear).OnComplete([this, alive = life()] {
+        if (alive->alive) CompleteBoarding();
+    });
+}
+
+void RideCycle::CompleteBoarding() {
+    const std::vector<eng::Ref<RideSeat>> seats = std::move(boardingSeats_);
+    boardingSeats_.clear();
+    const std::size_t take = boardingCount_;
+    boardingCount_ = 0;
+
+    // Only those already standing on their points board; one still walking keeps its place.
+    std::vector<Customer*> candidates;
+    for (std::size_t i = 0; i < take; ++i) {
+        Customer* c = line_.At(i);
+        if (!c) break;
+        if (AgentController* agent = LineQueue::AgentOf(*c); agent && agent->ReachedPosition()) candidates.push_back(c);
+    }
+
+    Economy* economy = Economy::Instance(*this);
+    int boarded = 0;
+    for (Customer* customer : candidates) {
+        // The first seat of the list still without a rider. Seats unlocked in list order make
+        // this the seat of the customer's boarding place; one unlocked in front of a taken
+        // seat mid-loading is filled instead of a taken one being given twice.
+        auto seat = std::find_if(seats.begin(), seats.end(),
+                                 [](const eng::Ref<RideSeat>& s) { return s && !s->activeCustomer; });
+        // No seat left to give (no seat was active at all): the rest stay in line, unpaid.
+        if (seat == seats.end()) break;
+        line_.Remove(*customer);
+        activeCustomers.push_back(customer->RefAs<Customer>());
+        (*seat)->GetCustomer(*customer);
+        if (moneyBlock && economy) moneyBlock->IncreaseMoney(PayoutValue(*economy));
+        ++boarded;
+    }
+    if (boarded > 0) {
+        if (seats.size() == activeCustomers.size()) StartRun(seats);
+        ReorderLine();
+    }
+
+    if (IsHostActive()) {
+        if (hostAnimator) hostAnimator->CrossFade("Idle", kHostCrossFade);
+    } else {
+        if (Player* player = Player::Instance(*this)) SetUpperBodyEmptyIfFree(*player);
+        if (AudioManager* audio = AudioManager::Instance(*this)) audio->PlayReceptionAudio();
+        eng::Haptics::Pulse(runtime(), eng::HapticPreset::MediumImpact, false);
+    }
+
+    fillImageTween = eng::Tween();
+    ResetRing();
+    OnBoardingCompleted();
+}
+
+void RideCycle::CancelBoarding() {
+    fillImageTween.Kill(false);
+    fillImageTween = eng::Tween();
+    boardingSeats_.clear();
+    boardingCount_ = 0;
+    ResetRing();
+}
+
+void RideCycle::ResetRing() {
+    if (fillImageCanvas) fillImageCanvas->SetActive(false);
+    if (fillImage) fillImage->SetFillAmount(0.0f);
+}
+
+void RideCycle::CycleEnd() {
+    activeCustomers.clear();
+    ++useCount;
+    if (useCount == useLimit) {
+        useCount = 0;
+        // Without a repair zone a granted breakdown could never end, so such a ride never asks.
+        FixAreaManager* manager = fixArea ? FixAreaManager::Instance(*this) : nullptr;
+        if (manager && manager->CanOpenFixArea()) {
+            broken_ = true;
+            Unfix();
+            fixArea->SetAreaFixed(false);
+            return;  // stays out of service until repaired
+        }
+    }
+    isActive = false;
+}
+
+void RideCycle::Unfix() {
+    if (unFixObject) unFixObject->SetActive(true);
+}
+
+void RideCycle::Fix() {
+    // A zone the level starts broken can be repaired while this ride runs; only a breakdown
+    // this ride was granted ends here.
+    if (!broken_) return;
+    broken_ = false;
+    if (FixAreaManager* manager = FixAreaManager::Instance(*this)) manager->DecreaseFixAreaCount();
+    if (unFixObject) unFixObject->SetActive(false);
+    if (fixParticle) fixParticle->Play();
+    isActive = false;
+}
+
+}  // namespace game

@@ -1,0 +1,30 @@
+#include "game/rides/RidesModule.h"
+
+#include "engine/level/ComponentRegistry.h"
+#include "game/rides/BumperCar.h"
+#include "game/rides/Carousel.h"
+#include "game/rides/CarouselSeat.h"
+#include "game/rides/FerrisWheelSeat.h"
+#include "game/rides/FlyingCarpet.h"
+#include "game/rides/FlyingCarpetSeat.h"
+#include "game/rides/FreeFall.h"
+#include "game/rides/FreeFallSeat.h"
+#include "game/rides/GondolaSeat.h"
+#include "game/rides/HorrorTrainSeat.h"
+
+namespace game {
+
+void RegisterRideComponents(eng::ComponentRegistry& registry) {
+    registry.Add<CarouselSeat>("CarouselSeat");
+    registry.Add<FlyingCarpetSeat>("FlyingCarpetSeat");
+    registry.Add<FreeFallSeat>("FreeFallSeat");
+    registry.Add<FerrisWheelSeat>("FerrisWheelSeat");
+    registry.Add<GondolaSeat>("GondolaSeat");
+    registry.Add<BumperCar>("BumperCar");
+    registry.Add<HorrorTrainSeat>("HorrorTrainSeat");
+    registry.Add<Carousel>("Carousel");
+    registry.Add<FlyingCarpet>("FlyingCarpet");
+    registry.Add<FreeFall>("FreeFall");
+}
+
+}  // namespace game

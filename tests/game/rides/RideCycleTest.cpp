@@ -1,0 +1,300 @@
+#include "engine/audio/AudioDevice.h"
+#include "engine/level/LevelError.h"
+#include "tests/game/rides/RideFixture.h"
+
+#include <set>
+
+namespace game {
+namespace {
+
+using namespace test::rides;
+using test::RideFixture;
+using test::RideParkOptions;
+
+constexpr int kC = kCarousel;
+
+RideParkOptions CarouselOnly(bool host = true) {
+    RideParkOptions o;
+    o.withFlyingCarpet = false;
+    o.withFreeFall = false;
+    o.carousel.host = host;
+    return o;
+}
+
+class RideCycleTest : public RideFixture {};
+
+TEST_F(RideCycleTest, FourSeatsAndSixWaitingBoardTheFirstFourWhoEachPayOnceAndTheRunStarts) {
+    Load(CarouselOnly());
+    auto c = Feed(kC, 6);
+    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    EXPECT_EQ(Paid(kC), 4 * kCarouselValue);
+    EXPECT_TRUE(TheCarousel().isActive);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(TheCarousel().activeCustomers[i].get(), c[i]) << i;
+        EXPECT_EQ(Seat(kC, i).activeCustomer.get(), c[i]) << i;
+    }
+    ASSERT_EQ(TheCarousel().lineCustomers.size(), 2u);
+    EXPECT_EQ(DestinationOf(*c[4]), &LinePoint(kC, 0));
+    EXPECT_EQ(DestinationOf(*c[5]), &LinePoint(kC, 1));
+    t.Seconds(2);
+    EXPECT_EQ(Paid(kC), 4 * kCarouselValue);  // nobody boards during the run
+}
+
+TEST_F(RideCycleTest, TwoWaitingForFourSeatsBoardAndWaitThenTheNextTwoStartTheRun) {
+    Load(CarouselOnly());
+    auto first = Feed(kC, 2);
+    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    EXPECT_EQ(Paid(kC), 2 * kCarouselValue);
+    EXPECT_FALSE(TheCarousel().isActive);
+    EXPECT_EQ(SeatedCount(kC, 4), 2);
+    auto next = Feed(kC, 2);
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.5));
+    EXPECT_EQ(Paid(kC), 4 * kCarouselValue);
+    EXPECT_EQ(Seat(kC, 2).activeCustomer.get(), next[0]);
+    EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), next[1]);
+}
+
+TEST_F(RideCycleTest, ACustomerStillWalkingToItsPointIsSkippedAndBecomesTheFront) {
+    Load(CarouselOnly());
+    Customer* front = Feed(kC, 1)[0];
+    Customer& walking = Spawn({-14, 0, 25});  // far behind: several seconds from its point
+    TheCarousel().GetCustomer(walking);
+    auto rest = Feed(kC, 2);
+    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    EXPECT_EQ(Paid(kC), 3 * kCarouselValue);
+    EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), front);
+    EXPECT_EQ(Seat(kC, 1).activeCustomer.get(), rest[0]);
+    EXPECT_EQ(Seat(kC, 2).activeCustomer.get(), rest[1]);
+    EXPECT_FALSE(TheCarousel().isActive);
+    ASSERT_EQ(TheCarousel().lineCustomers.size(), 1u);
+    EXPECT_EQ(TheCarousel().lineCustomers[0].get(), &walking);
+    EXPECT_EQ(DestinationOf(walking), &LinePoint(kC, 0));
+}
+
+// Seats unlocked out of list order used to hand a taken seat to a second rider and leave the
+// new one empty, so the run never started.
+TEST_F(RideCycleTest, ASeatUnlockedWhileLoadingJoinsTheNextBoardingAndTheRunWaitsForIt) {
+    Load(CarouselOnly());
+    Obj(kC + kFirstSeat).SetActive(false);
+    Feed(kC, 2);
+    ASSERT_TRUE(RunUntil([&] { return Paid(kC) == 2 * kCarouselValue; }, 2.0));
+    EXPECT_TRUE(Seat(kC, 1).activeCustomer && Seat(kC, 2).activeCustomer);
+
+    Obj(kC + kFirstSeat).SetActive(true);
+    Customer* third = Feed(kC, 1)[0];
+    ASSERT_TRUE(RunUntil([&] { return Paid(kC) == 3 * kCarouselValue; }, 2.5));
+    EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), third);
+    EXPECT_FALSE(TheCarousel().isActive);  // four seats now, three riders
+
+    Customer* fourth = Feed(kC, 1)[0];
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.5));
+    EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), fourth);
+    std::set<Customer*> riders;
+    for (int i = 0; i < 4; ++i) riders.insert(Seat(kC, i).activeCustomer.get());
+    EXPECT_EQ(riders.size(), 4u);
+    EXPECT_TRUE(RunUntil([&] { return !TheCarousel().isActive; }, 10.0));  // the run ends
+    EXPECT_EQ(SeatedCount(kC, 4), 0);
+}
+
+TEST_F(RideCycleTest, SteppingOutBeforeTheArrivalDelayStartsNothingAndReentryWaitsAfresh) {
+    Load(CarouselOnly(false));
+    Feed(kC, 2);
+    t.Frames(2);
+    PlayerTo(test::HostZoneOf(kC));
+    t.Seconds(0.2);
+    PlayerTo(test::kAway);
+    t.Seconds(0.5);
+    EXPECT_FALSE(TheCarousel().IsBoarding());
+    PlayerTo(test::HostZoneOf(kC));
+    t.Seconds(0.25);
+    EXPECT_FALSE(TheCarousel().IsBoarding());
+    EXPECT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 0.2));
+}
+
+TEST_F(RideCycleTest, SteppingOutLateInABoardingPaysNothingAndTheSameCustomersBoardNext) {
+    Load(CarouselOnly(false));
+    auto c = Feed(kC, 2);
+    t.Frames(2);
+    PlayerTo(test::HostZoneOf(kC));
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 1.0));
+    EXPECT_EQ(Get<Player>(test::flow::kPlayer).animController->currentUpperBodyState, UpperBodyAnimState::Empty);
+    t.Seconds(0.9);
+    PlayerTo(test::kAway);
+    t.Frames(3);
+    EXPECT_FALSE(TheCarousel().IsBoarding());
+    EXPECT_EQ(Get<eng::UIImage>(kC + kRing).fillAmount(), 0.0f);
+    EXPECT_FALSE(Obj(kC + kRingCanvas).activeSelf());
+    t.Seconds(0.5);
+    EXPECT_EQ(Paid(kC), 0);
+    EXPECT_EQ(SeatedCount(kC, 4), 0);
+
+    PlayerTo(test::HostZoneOf(kC));
+    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), c[0]);
+    EXPECT_EQ(Seat(kC, 1).activeCustomer.get(), c[1]);
+    EXPECT_EQ(MediumPulses(), 1u);
+}
+
+TEST_F(RideCycleTest, TheHiredHostBoardsWithThePlayerAwayQuietlyAlternatingItsStates) {
+    Load(CarouselOnly());
+    auto* device = eng::NullAudioDevice::Find(t.runtime);
+    ASSERT_NE(device, nullptr);
+    auto& animator = Get<eng::Animator>(kC + kHost);
+    std::vector<std::string> states{animator.CurrentStateName()};
+    Feed(kC, 1);
+    for (int i = 0; i < 150; ++i) {
+        if (i == 80) Feed(kC, 1);  // a second boarding once the first is done
+        t.Frames(1);
+        if (animator.CurrentStateName() != states.back()) states.push_back(animator.CurrentStateName());
+    }
+    EXPECT_EQ(Paid(kC), 2 * kCarouselValue);
+    EXPECT_EQ(states, (std::vector<std::string>{"Idle", "Host", "Idle", "Host", "Idle"}));
+    for (const auto& v : device->played()) EXPECT_NE(v.clip, "reception");
+    EXPECT_EQ(MediumPulses(), 0u);
+}
+
+TEST_F(RideCycleTest, AHiredHostsBoardingIsNotCancelledByThePlayerLeaving) {
+    Load(CarouselOnly());
+    PlayerTo(test::HostZoneOf(kC));
+    t.Seconds(0.5);
+    Feed(kC, 1);
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 0.5));
+    t.Seconds(0.5);
+    PlayerTo(test::kAway);
+    EXPECT_TRUE(RunUntil([&] { return Paid(kC) == kCarouselValue; }, 0.7));
+}
+
+TEST_F(RideCycleTest, ABoardingThatFindsNobodyArrivedIsStillCountedAndACancelledOneIsNot) {
+    Load(CarouselOnly(false));
+    auto& counter = Obj(kC).AddComponent<test::EventCounter>();
+    TheCarousel().OnGetCustomer.Add(&counter, &test::EventCounter::Count);
+    Customer* c = Feed(kC, 1)[0];
+    t.Frames(2);
+    PlayerTo(test::HostZoneOf(kC));
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 1.0));
+    // The front customer wanders off mid-boarding: nobody is standing on a point at the end.
+    AgentOf(*c).SetAgentDestination(LinePoint(kC, 9), AnimState::Walk, AnimState::Idle);
+    ASSERT_TRUE(RunUntil([&] { return !TheCarousel().IsBoarding(); }, 1.1));
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(Paid(kC), 0);
+    EXPECT_FALSE(TheCarousel().isActive);
+    EXPECT_EQ(TheCarousel().lineCustomers.size(), 1u);
+    EXPECT_EQ(SeatedCount(kC, 4), 0);
+
+    // Once it stands again a new boarding starts; leaving cancels it without a raise.
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 6.0));
+    t.Seconds(0.3);
+    PlayerTo(test::kAway);
+    t.Seconds(1.0);
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(Paid(kC), 0);
+}
+
+TEST_F(RideCycleTest, ARunningRideStaysAvailableAndItsLineWaits) {
+    Load(CarouselOnly());
+    Feed(kC, 4);
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.0));
+    Feed(kC, 5);
+    EXPECT_TRUE(TheCarousel().IsAvailable());  // five waiting, room for six
+    t.Seconds(1.5);
+    EXPECT_TRUE(TheCarousel().isActive);
+    EXPECT_EQ(TheCarousel().lineCustomers.size(), 5u);
+    EXPECT_EQ(Paid(kC), 4 * kCarouselValue);
+    Feed(kC, 1);
+    EXPECT_FALSE(TheCarousel().IsAvailable());
+}
+
+// A zone the level starts broken must not end a run when it is repaired.
+TEST_F(RideCycleTest, RepairingAZoneTheLevelStartedBrokenLeavesARunningRideAlone) {
+    RideParkOptions o = CarouselOnly();
+    o.carousel.fixZoneBroken = true;
+    Load(o);
+    Feed(kC, 4);
+    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.0));
+    PlayerTo(test::FixZoneOf(kC));
+    ASSERT_TRUE(RunUntil([&] { return Get<FixArea>(kC + kFixZone).areaFixed; }, 2.0));
+    t.Frames(2);
+    EXPECT_TRUE(TheCarousel().isActive);
+    EXPECT_EQ(Get<FixAreaManager>(kFixManager).currentActiveFixAreas, 0);
+    EXPECT_FALSE(Get<eng::ParticleEffect>(kC + kParticle).isPlaying());
+    EXPECT_EQ(SeatedCount(kC, 4), 4);
+}
+
+// --- line limit -------------------------------------------------------------------------
+
+struct LineCase {
+    int activeSeats;
+    int linePoints;
+    int limit;  // customers waiting at which the ride stops being available
+};
+
+class LineLimitTest : public RideFixture, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineLimitTest, AvailableUntilTheLineLimit) {
+    const LineCase c = GetParam();
+    RideParkOptions o = CarouselOnly(false);
+    o.carousel.activeSeats = c.activeSeats;
+    o.carousel.linePoints = c.linePoints;
+    Load(o);
+    t.Frames(1);
+    for (int waiting = 0; waiting < c.limit; ++waiting) {
+        EXPECT_TRUE(TheCarousel().IsAvailable()) << waiting;
+        Feed(kC, 1);
+    }
+    EXPECT_FALSE(TheCarousel().IsAvailable());
+}
+
+// With no seat switched on the ride could only take customers it can never seat.
+TEST_F(RideCycleTest, ARideWithNoActiveSeatIsNotAvailable) {
+    RideParkOptions o = CarouselOnly();
+    o.carousel.activeSeats = 0;
+    Load(o);
+    t.Frames(1);
+    EXPECT_FALSE(TheCarousel().IsAvailable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineLimitTest,
+                         ::testing::Values(LineCase{4, 10, 6}, LineCase{4, 3, 3}, LineCase{1, 10, 3}));
+
+// --- level checks ---------------------------------------------------------------------
+
+TEST_F(RideCycleTest, ARideWithoutLinePointsIsALevelError) {
+    RideParkOptions o = CarouselOnly();
+    o.carousel.linePoints = 0;
+    test::RegisterRideTestComponents(t.runtime.registry());
+    try {
+        t.LoadLevel(test::RidePark(o));
+        FAIL() << "loaded";
+    } catch (const eng::LevelError& e) {
+        EXPECT_NE(std::string(e.what()).find("linePoints"), std::string::npos) << e.what();
+    }
+}
+
+struct TowerCase {
+    bool action, drop, rest;
+};
+
+class TowerCheckTest : public RideFixture, public ::testing::WithParamInterface<TowerCase> {};
+
+TEST_P(TowerCheckTest, ATowerMissingPartOfItsContractIsALevelError) {
+    RideParkOptions o;
+    o.withFlyingCarpet = false;
+    o.towerHasAction = GetParam().action;
+    o.towerHasDrop = GetParam().drop;
+    o.towerHasRest = GetParam().rest;
+    test::RegisterRideTestComponents(t.runtime.registry());
+    try {
+        t.LoadLevel(test::RidePark(o));
+        FAIL() << "loaded";
+    } catch (const eng::LevelError& e) {
+        // The ride's own check, not a broken controller.
+        EXPECT_NE(std::string(e.what()).find("trigger \"Action\""), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TowerCheckTest,
+                         ::testing::Values(TowerCase{false, true, true}, TowerCase{true, false, true},
+                                           TowerCase{true, true, false}));
+
+}  // namespace
+}  // namespace game
