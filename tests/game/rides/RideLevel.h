@@ -174,9 +174,6 @@ inline json RidePark(const RideParkOptions& o = {}) {
     return level;
 }
 
-inline void RegisterRideTestComponents(eng::ComponentRegistry& r) {
-    RegisterFlowTestComponents(r);
-    RegisterRideComponents(r);
-}
+inline void RegisterRideTestComponents(eng::ComponentRegistry& r) { RegisterFlowTestComponents(r); }
 
 }  // namespace game::test
