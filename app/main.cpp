@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     simCmd->add_option("--input", sim.inputPath, "JSON array of timed input steps")->check(CLI::ExistingFile);
     simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here");
     simCmd->add_option("--levels", sim.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
+    simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
 
     app::PlayOptions play;
     std::string windowSize = "1280x720";
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
     playCmd->add_option("--screenshot", play.screenshotPath, "Write a PNG of the last frame and exit (needs --frames)");
     playCmd->add_option("--frames", play.frames, "Frames to run before exiting")->check(CLI::PositiveNumber);
     playCmd->add_flag("--stats", play.stats, "Print frame-time percentiles and draw calls at exit");
-    playCmd->add_option("--record", play.recordPath, "Write what was played as a sim --input file (plays at a fixed 1/60 s)");
+    CLI::Option* record =
+        playCmd->add_option("--record", play.recordPath, "Write what was played as a sim --input file (plays at a fixed 1/60 s)");
+    // A recording holds the person's hand; the pilot's run replays with `sim --autopilot` instead.
+    playCmd->add_flag("--autopilot", play.autopilot, "A computer player steers the keeper")->excludes(record);
     playCmd->add_flag("--fixed-step", play.fixedStep, "Advance the game 1/60 s per frame whatever the clock says");
 
     try {

@@ -1,6 +1,7 @@
 #include "app/play/PlayCommand.h"
 
 #include "app/GameSetup.h"
+#include "app/autopilot/Autopilot.h"
 #include "app/play/PlaySession.h"
 #include "app/play/Window.h"
 #include "app/render/FrameStats.h"
@@ -236,6 +237,11 @@ int RunPlay(const PlayOptions& options) {
     MotionSmoother smoother(*runtime);
     SceneDraw sceneDraw(&smoother, &*atlas);
     PlaySession session(*runtime, !options.recordPath.empty());
+    std::optional<Autopilot> autopilot;
+    if (options.autopilot) {
+        autopilot.emplace(*runtime);
+        session.SetBeforeFrame([&autopilot] { autopilot->BeforeFrame(); });
+    }
     session.SetViewport(window->drawableSize());
     EventPump events(*window, session);
     Pacer pacer(*window);

@@ -16,6 +16,7 @@ struct PlayOptions {
     bool stats = false;           // print frame-time percentiles and draw calls at exit
     std::string recordPath;       // write the session's input here, in the --input format
     bool fixedStep = false;       // 1/60 s per frame whatever the clock says (implied by --screenshot and --record)
+    bool autopilot = false;       // a computer player steers; the person's stick is overridden
 };
 
 // Reads "WxH" (both > 0); false for anything else.

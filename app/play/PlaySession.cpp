@@ -142,6 +142,7 @@ void PlaySession::Step(double dt) {
     if (step == eng::Vec2(0, 0)) input.SetScriptedStick(std::nullopt);
     else input.SetScriptedStick(step);
     if (record_) recorder_.Frame(runtime_.time().unscaledTime() + dt, step);
+    if (beforeFrame_) beforeFrame_();
 
     runtime_.RunFrame(dt);
 }

@@ -8,6 +8,7 @@
 #include "engine/input/InputSystem.h"
 
 #include <array>
+#include <functional>
 
 namespace eng {
 class Runtime;
@@ -42,6 +43,9 @@ public:
 
     // One frame of `dt` seconds.
     void Step(double dt);
+    // Runs in every Step after the person's input is handed over and before the frame: a
+    // computer player's hand (the autopilot) goes here and has the last word on the stick.
+    void SetBeforeFrame(std::function<void()> fn) { beforeFrame_ = std::move(fn); }
 
     eng::Runtime& runtime() const { return runtime_; }
     const InputRecorder& recorder() const { return recorder_; }
@@ -67,6 +71,7 @@ private:
     eng::Vec2 pressPixel_{0, 0};
     eng::Vec2 pointerPixel_{0, 0};
     std::array<bool, 8> keys_{};
+    std::function<void()> beforeFrame_;
 };
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #include "app/sim/Report.h"
 
 #include "engine/core/Runtime.h"
+#include "game/characters/Customer.h"
+#include "game/core/ParkStats.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,6 +83,23 @@ nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextColl
     report["objects"] = std::move(objects);
     report["checksum"] = SceneChecksum(runtime);
     return report;
+}
+
+nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWallSecond) {
+    using nlohmann::json;
+    const game::ParkStats& stats = game::ParkStats::Of(runtime);
+    json rides = json::object();
+    for (const auto& [name, ride] : stats.rides()) rides[name] = {{"boardings", ride.boardings}, {"runs", ride.runs}};
+    return {{"admissions", stats.admissions()},
+            {"rides", std::move(rides)},
+            {"breakdowns", stats.breakdowns()},
+            {"repairs", stats.repairs()},
+            {"moneyPaidIntoPiles", stats.moneyPaid()},
+            {"moneyCollected", stats.moneyCollected()},
+            {"customersCreated", stats.customersCreated()},
+            {"customersRemovedAtExits", stats.customersRemoved()},
+            {"customersAlive", runtime.scene().FindAll<game::Customer>(true).size()},
+            {"simulatedSecondsPerWallSecond", simulatedSecondsPerWallSecond}};
 }
 
 }  // namespace app

@@ -22,4 +22,8 @@ using TextCollector = std::function<void(eng::Runtime&, nlohmann::json& texts)>;
 // The headless run's report: scene, seconds, frames, log, store, texts, objects, checksum.
 nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts);
 
+// What happened in the park (admissions, rides, breakdowns, money, customers) and how fast
+// it was simulated, in simulated seconds per wall second.
+nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWallSecond);
+
 }  // namespace app

@@ -1,21 +1,21 @@
 #include "app/sim/SimCommand.h"
 
+#include "app/autopilot/Autopilot.h"
+#include "app/autopilot/Steering.h"
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
+#include "engine/level/LevelError.h"
 #include "engine/ui/UIText.h"
 #include "game/characters/Player.h"
-#include "game/characters/PlayerController.h"
-
-#include <optional>
-#include "engine/level/LevelError.h"
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace app {
 
@@ -24,14 +24,10 @@ void CollectTexts(eng::Runtime& runtime, nlohmann::json& texts) {
 }
 
 namespace {
-// Steers the player to an object with the stick, as a person would: full push toward it in
-// the camera's frame, released once the player stands close enough.
+// A walkTo step: steers until the player stands at the object, then lets go for good.
 class Walker {
 public:
-    // [Units: world units] Horizontal distance at which the player counts as there.
-    static constexpr float kArrivalDistance = 0.3f;
-
-    Walker(eng::Runtime& runtime, eng::InputSystem& input) : runtime_(runtime), input_(input) {}
+    explicit Walker(eng::Runtime& runtime) : runtime_(runtime), steering_(runtime, runtime.System<eng::InputSystem>()) {}
 
     bool Start(int objectId) {
         if (!game::Player::Instance(runtime_)) return false;
@@ -40,34 +36,13 @@ public:
     }
 
     void Tick() {
-        if (!target_) return;
-        game::Player* player = runtime_.scene().FindFirst<game::Player>();
-        eng::SceneObject* goal = runtime_.scene().FindById(*target_);
-        auto* controller = player ? player->GetComponent<game::PlayerController>() : nullptr;
-        if (!player || !goal || !controller || !controller->currentCam) return Release();
-        eng::Vec3 toGoal = goal->transform().position() - player->transform().position();
-        toGoal.y = 0;
-        if (glm::length(toGoal) <= kArrivalDistance) return Release();
-        eng::Vec3 forward = controller->currentCam->forward(), right = controller->currentCam->right();
-        forward.y = right.y = 0;
-        const eng::Vec3 d = glm::normalize(toGoal);
-        eng::Vec2 stick(glm::dot(d, SafeNormalize(right)), glm::dot(d, SafeNormalize(forward)));
-        if (glm::length(stick) > 1e-6f) stick = glm::normalize(stick);
-        input_.SetScriptedStick(stick);
+        // Arrived, or nothing left to walk to or with: either way the walk is over.
+        if (target_ && steering_.TowardObject(*target_) != Steering::Progress::Walking) target_.reset();
     }
 
 private:
-    static eng::Vec3 SafeNormalize(eng::Vec3 v) {
-        const float len = glm::length(v);
-        return len > 1e-6f ? v / len : eng::Vec3(0);
-    }
-    void Release() {
-        target_.reset();
-        input_.SetScriptedStick(eng::Vec2(0, 0));
-    }
-
     eng::Runtime& runtime_;
-    eng::InputSystem& input_;
+    Steering steering_;
     std::optional<int> target_;
 };
 }  // namespace
@@ -89,7 +64,7 @@ void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
 InputDriver MakeInputDriver(eng::Runtime& runtime) {
     InputDriver driver;
     eng::InputSystem& input = runtime.System<eng::InputSystem>();
-    auto walker = std::make_shared<Walker>(runtime, input);
+    auto walker = std::make_shared<Walker>(runtime);
     driver.setStick = [&input](eng::Vec2 stick) { input.SetScriptedStick(stick); };
     driver.setPointer = [&input](bool held) { input.SetScriptedPointer(held); };
     driver.walkTo = [walker](int id) { return walker->Start(id); };
@@ -111,11 +86,15 @@ int RunSim(const SimOptions& options) {
     try {
         runtime = CreateGame(options.game);
         InputDriver driver = MakeInputDriver(*runtime);
+        std::optional<Autopilot> autopilot;
+        if (options.autopilot) autopilot.emplace(*runtime);
         const double dt = eng::Runtime::kHeadlessFrameTime;
         const double end = options.seconds - eng::Time::kTolerance;
         while (runtime->time().unscaledTime() < end) {
             script.ApplyDue(*runtime, driver, dt);
             driver.beforeFrame();
+            // After the script, so the pilot's hand is the one on the stick.
+            if (autopilot) autopilot->BeforeFrame();
             runtime->RunFrame(dt);
         }
     } catch (const eng::LevelError& e) {
@@ -129,8 +108,9 @@ int RunSim(const SimOptions& options) {
 
     nlohmann::json report = BuildReport(*runtime, options.seconds, CollectTexts);
     AddAudioAndHaptics(*runtime, report);
-    report["timing"] = {{"wallSeconds", wall},
-                        {"simulatedSecondsPerWallSecond", wall > 0 ? options.seconds / wall : 0.0}};
+    const double speed = wall > 0 ? options.seconds / wall : 0.0;
+    report["timing"] = {{"wallSeconds", wall}, {"simulatedSecondsPerWallSecond", speed}};
+    report["stats"] = StatsReport(*runtime, speed);
     if (!options.reportPath.empty()) {
         std::ofstream out(options.reportPath);
         if (!out) {

@@ -11,6 +11,7 @@ struct SimOptions {
     double seconds = 0;       // [Units: s] simulated time to run [Limit: >= 0]
     std::string inputPath;    // timed input steps, or empty
     std::string reportPath;   // where the JSON report goes, or empty
+    bool autopilot = false;   // a computer player steers, after any input steps
 };
 
 struct InputDriver;

@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "game/characters/AgentController.h"
 #include "game/core/LeavePoint.h"
+#include "game/core/ParkStats.h"
 
 namespace game {
 
@@ -15,7 +16,9 @@ void Customer::Fields(eng::FieldBinder& b) {
 }
 
 void Customer::OnBodyEnter(eng::Collider& other) {
-    if (other.isTrigger && other.object().GetComponent<LeavePoint>()) scene().Destroy(object());
+    if (!other.isTrigger || !other.object().GetComponent<LeavePoint>()) return;
+    ParkStats::Of(runtime()).CustomerRemovedAtExit();
+    scene().Destroy(object());
 }
 
 void Customer::HoldItem(eng::SceneObject& item) {

@@ -12,6 +12,7 @@
 #include "game/core/Economy.h"
 #include "game/flow/CustomerManager.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/core/ParkStats.h"
 
 namespace game {
 
@@ -53,6 +54,7 @@ void Reception::SpawnFirstCustomers() {
         // Placed, not walked: with no destination the agent reports itself arrived at once.
         eng::SceneObject& o = runtime().Instantiate(**prefab, p->position(), p->rotation());
         if (auto* c = o.GetComponent<Customer>()) customers.push_back(c->RefAs<Customer>());
+        ParkStats::Of(runtime()).CustomerCreated();
     }
 }
 
@@ -132,6 +134,7 @@ void Reception::CompleteAdmission() {
     // A ride can fill up during the fill. The customer has been served and pays all the same;
     // it walks out instead of standing on the front point under the next customer.
     if (manager && !manager->SelectMainActivity(*customer)) manager->SendToLeavePoint(*customer);
+    ParkStats::Of(runtime()).Admitted();
     line_.Remove(*customer);
     line_.ReorderLine();
     StartRoutine(SpawnCustomer());
@@ -178,6 +181,7 @@ eng::Routine Reception::SpawnCustomer() {
     // Placed at the spawn point as it is made, keeping the template's own rotation: moving it
     // afterwards would read as a warp to its agent and drop the walk to the line.
     eng::SceneObject& o = eng::LevelLoader::Instantiate(runtime(), **prefab, nullptr, &at, nullptr);
+    ParkStats::Of(runtime()).CustomerCreated();
     Customer* customer = o.GetComponent<Customer>();
     if (!customer) co_return;
     ReplaceGoneCustomers();

@@ -6,6 +6,7 @@
 #include "engine/level/FieldBinder.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/Player.h"
+#include "game/core/ParkStats.h"
 
 #include <algorithm>
 
@@ -66,6 +67,7 @@ eng::Routine FixArea::Fix() {
     if (fillImage) fillImage->SetFillAmount(0.0f);
     isFilling = false;
     SetAreaFixed(true);
+    ParkStats::Of(runtime()).Repaired();
     OnAreaFixed.Raise();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/level/FieldBinder.h"
+#include "game/core/ParkStats.h"
 
 namespace game {
 
@@ -16,6 +17,7 @@ bool FixAreaManager::CanOpenFixArea() {
     if (!(roll < fixAreaChance)) return false;
     if (currentActiveFixAreas >= maxActiveFixAreas) return false;
     ++currentActiveFixAreas;
+    ParkStats::Of(runtime()).BreakdownGranted();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "game/progression/MoneyBlock.h"
 
+#include "game/core/ParkStats.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/level/FieldBinder.h"
 #include "engine/level/LevelError.h"
@@ -51,7 +53,9 @@ void MoneyBlock::IncreaseMoney(int value) {
     // A payment may come before the pile's first frame (its earning place ran first): load
     // the saved amount now so the payment adds to it instead of being overwritten by it.
     Load();
+    const int before = moneyValue;
     moneyValue = Saturate(static_cast<long long>(moneyValue) + value);
+    ParkStats::Of(runtime()).MoneyPaid(static_cast<long long>(moneyValue) - before);
     runtime().store().SetInt(saveString, moneyValue);
     OpenMoneyBlocks();
 }
@@ -106,6 +110,7 @@ void MoneyBlock::Collect(Player& player) {
         moneyValue = left;
         runtime().store().SetInt(saveString, moneyValue);
     }
+    ParkStats::Of(runtime()).MoneyCollected(credited);
     if (moneyValue != 0) OpenMoneyBlocks();
     if (AudioManager* audio = AudioManager::Instance(runtime())) audio->PlayCollectMoneyAudio();
 }

@@ -12,6 +12,7 @@
 #include "game/characters/Player.h"
 #include "game/core/AudioManager.h"
 #include "game/core/Economy.h"
+#include "game/core/ParkStats.h"
 #include "game/flow/CustomerManager.h"
 #include "game/progression/FixArea.h"
 #include "game/progression/FixAreaManager.h"
@@ -176,6 +177,7 @@ void RideCycle::CompleteBoarding() {
         activeCustomers.push_back(customer->RefAs<Customer>());
         (*seat)->GetCustomer(*customer);
         if (moneyBlock && economy) moneyBlock->IncreaseMoney(PayoutValue(*economy));
+        ParkStats::Of(runtime()).RideBoarded(object().name());
         ++boarded;
     }
     if (boarded > 0) {
@@ -210,6 +212,7 @@ void RideCycle::ResetRing() {
 }
 
 void RideCycle::CycleEnd() {
+    ParkStats::Of(runtime()).RideRan(object().name());
     activeCustomers.clear();
     ++useCount;
     if (useCount == useLimit) {

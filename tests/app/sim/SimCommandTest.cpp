@@ -145,6 +145,37 @@ TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
     }
 }
 
+TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCountsIt) {
+    SimOptions a = Options(30, "a.json");
+    a.autopilot = true;
+    SimOptions b = a;
+    b.reportPath = (dir / "b.json").string();
+    ASSERT_EQ(RunSim(a), 0);
+    fs::remove(dir / "save.db");
+    ASSERT_EQ(RunSim(b), 0);
+    const json ra = ReadReport("a.json"), rb = ReadReport("b.json");
+    EXPECT_EQ(ra["checksum"], rb["checksum"]);
+    // Everything but the wall clock's speed repeats.
+    json sa = ra["stats"], sb = rb["stats"];
+    sa.erase("simulatedSecondsPerWallSecond");
+    sb.erase("simulatedSecondsPerWallSecond");
+    EXPECT_EQ(sa, sb);
+    const json& s = ra["stats"];
+    for (const char* key : {"admissions", "rides", "breakdowns", "repairs", "moneyPaidIntoPiles", "moneyCollected",
+                            "customersCreated", "customersRemovedAtExits", "customersAlive", "simulatedSecondsPerWallSecond"})
+        EXPECT_TRUE(s.contains(key)) << key;
+    // Half a minute at the desk admits several customers, each paying the desk's value.
+    EXPECT_GE(s["admissions"].get<int>(), 5);
+    EXPECT_GE(s["moneyPaidIntoPiles"].get<int>(), 5 * s["admissions"].get<int>());
+    EXPECT_EQ(s["customersCreated"].get<int>(), s["customersAlive"].get<int>() + s["customersRemovedAtExits"].get<int>());
+    EXPECT_GT(s["simulatedSecondsPerWallSecond"].get<double>(), 0);
+    // A run without the pilot admits nobody: the desk needs someone standing at it.
+    SimOptions idle = Options(10, "idle.json");
+    fs::remove(dir / "save.db");
+    ASSERT_EQ(RunSim(idle), 0);
+    EXPECT_EQ(ReadReport("idle.json")["stats"]["admissions"], 0);
+}
+
 TEST_F(SimCommandTest, TheExecutableExitsWithStatusTwoOnABadLevelOrCommandLine) {
     Write("broken.json", "{ not json");
     const std::string base = std::string(IDLEPARK_BINARY) + " sim --save " + (dir / "save.db").string();

@@ -1,0 +1,151 @@
+#include "app/autopilot/Autopilot.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
+#include "game/characters/Customer.h"
+#include "game/characters/Player.h"
+#include "game/flow/CustomerManager.h"
+#include "game/flow/Reception.h"
+#include "game/progression/FixArea.h"
+#include "game/progression/MoneyBlock.h"
+#include "game/rides/RideCycle.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+template <class T>
+int LiveCount(const std::vector<eng::Ref<T>>& refs) {
+    return static_cast<int>(std::count_if(refs.begin(), refs.end(), [](const eng::Ref<T>& r) { return r.get() != nullptr; }));
+}
+
+// The seats a ride fills before it runs, read off its line limit (seats plus the extra
+// room) the way a person counts the seats and the rope in front of them. A ride whose line
+// points are fewer than that reads as smaller, which only makes the pilot host it sooner.
+int SeatsOf(game::RideCycle& ride) { return std::max(1, ride.LineLimit() - game::RideCycle::kExtraLineRoom); }
+
+bool Usable(const eng::Component& c) { return c.object().activeInScene(); }
+
+template <class T>
+std::vector<eng::Ref<T>> RefsOf(eng::Scene& scene) {
+    std::vector<eng::Ref<T>> out;
+    for (T* c : scene.FindAll<T>(true)) out.push_back(c->template RefAs<T>());
+    return out;
+}
+
+template <class T>
+std::vector<T*> Live(const std::vector<eng::Ref<T>>& refs) {
+    std::vector<T*> out;
+    for (const auto& r : refs)
+        if (T* c = r.get(); c && Usable(*c)) out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(eng::Runtime& runtime)
+    : runtime_(runtime), steering_(runtime, runtime.System<eng::InputSystem>()) {}
+
+const char* Autopilot::JobName(Job job) {
+    switch (job) {
+        case Job::None: return "none";
+        case Job::Repair: return "repair";
+        case Job::Ride: return "ride";
+        case Job::Desk: return "desk";
+        case Job::Collect: return "collect";
+        case Job::Wait: return "wait";
+    }
+    return "none";
+}
+
+void Autopilot::BeforeFrame() {
+    if (!runtime_.scene().FindFirst<game::Player>()) {
+        job_ = Job::None;
+        target_ = 0;
+        return;
+    }
+    Choose();
+    if (target_ != 0) steering_.TowardObject(target_);
+}
+
+void Autopilot::Survey() {
+    eng::Scene& scene = runtime_.scene();
+    surveyed_ = true;
+    surveyedAt_ = runtime_.time().frameCount();
+    reception_.reset();
+    manager_.reset();
+    if (auto* r = scene.FindFirst<game::Reception>()) reception_ = r->RefAs<game::Reception>();
+    if (auto* m = scene.FindFirst<game::CustomerManager>()) manager_ = m->RefAs<game::CustomerManager>();
+    rides_ = RefsOf<game::RideCycle>(scene);
+    repairs_ = RefsOf<game::FixArea>(scene);
+    piles_ = RefsOf<game::MoneyBlock>(scene);
+}
+
+void Autopilot::Choose() {
+    // A scene load empties every handle, the desk's first among them.
+    if (!surveyed_ || !reception_ || runtime_.time().frameCount() - surveyedAt_ >= kSurveyInterval) Survey();
+    eng::Vec3 me(0);
+    steering_.PlayerPosition(me);
+    auto distance = [&me](const eng::Component& c) {
+        eng::Vec3 d = c.object().transform().position() - me;
+        d.y = 0;
+        return glm::length(d);
+    };
+    auto pick = [this](Job job, const eng::Component& c) {
+        job_ = job;
+        target_ = c.object().id();
+    };
+
+    game::Reception* reception = reception_.get();
+    if (reception && !Usable(*reception)) reception = nullptr;
+    const std::vector<game::RideCycle*> rides = Live(rides_);
+
+    // A ring filling under the player is a second's work away from paying; stay for it.
+    if (job_ == Job::Desk && reception && reception->object().id() == target_ && reception->IsAdmitting()) return;
+    if (job_ == Job::Ride)
+        for (game::RideCycle* ride : rides)
+            if (ride->object().id() == target_ && ride->IsBoarding()) return;
+
+    // Repairs first, nearest first: creation order breaks ties, so runs repeat.
+    game::FixArea* repair = nullptr;
+    for (game::FixArea* area : Live(repairs_))
+        if (!area->IsAreaFixed() && (!repair || distance(*area) < distance(*repair))) repair = area;
+    if (repair) return pick(Job::Repair, *repair);
+
+    game::CustomerManager* manager = manager_.get();
+    const int deskLine = reception ? LiveCount(reception->customers) : 0;
+    const bool deskCanFeed = deskLine > 0 && manager && manager->GetAvailableMainActivityCount() > 0;
+
+    game::RideCycle* bestRide = nullptr;
+    int bestWaiting = 0;
+    for (game::RideCycle* ride : rides) {
+        if (ride->isActive || ride->IsBroken() || ride->IsHostActive()) continue;
+        const int waiting = LiveCount(ride->lineCustomers);
+        if (waiting == 0) continue;
+        const bool canFill = waiting + LiveCount(ride->activeCustomers) >= SeatsOf(*ride);
+        if (!canFill && deskCanFeed) continue;
+        if (waiting > bestWaiting) {
+            bestRide = ride;
+            bestWaiting = waiting;
+        }
+    }
+    if (bestRide) return pick(Job::Ride, *bestRide);
+
+    game::MoneyBlock* fullest = nullptr;
+    for (game::MoneyBlock* pile : Live(piles_))
+        if (pile->moneyValue > 0 && (!fullest || pile->moneyValue > fullest->moneyValue)) fullest = pile;
+    if (fullest && fullest->moneyValue >= kWorthATrip) return pick(Job::Collect, *fullest);
+
+    if (reception && deskCanFeed && !reception->IsHostActive()) return pick(Job::Desk, *reception);
+
+    // Nothing to host: money in hand beats money on the ground, fullest pile first.
+    if (fullest) return pick(Job::Collect, *fullest);
+    if (reception) return pick(Job::Wait, *reception);
+    job_ = Job::None;
+    target_ = 0;
+    steering_.Release();
+}
+
+}  // namespace app

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/autopilot/Steering.h"
+#include "engine/core/Ref.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Runtime;
+}
+
+namespace game {
+class CustomerManager;
+class FixArea;
+class MoneyBlock;
+class Reception;
+class RideCycle;
+}  // namespace game
+
+namespace app {
+
+// A computer player for demos, soak runs and end-to-end tests. It plays only through the
+// stick, as a person would, and reads the park the way a person reads the screen: who waits
+// where, which ride is broken, which pile has money. It knows nothing the rules keep hidden,
+// so it cannot do anything a person could not.
+//
+// Each frame it picks one job, in this order:
+//   - finish a ring that is filling under it (walking off would throw the fill away);
+//   - repair a broken ride (a broken ride earns nothing and soon blocks its line);
+//   - host a ride that can fill its seats, or whose waiting riders nobody else will join;
+//   - collect a pile worth the walk;
+//   - host the desk while customers wait and some ride can take them;
+//   - otherwise collect the fullest pile, or wait at the desk, where all income starts.
+// Its choices depend only on the scene, so a fixed seed gives the same run every time.
+class Autopilot {
+public:
+    enum class Job { None, Repair, Ride, Desk, Collect, Wait };
+
+    explicit Autopilot(eng::Runtime& runtime);
+
+    // Steers for the coming frame. Call once before every frame.
+    void BeforeFrame();
+
+    Job job() const { return job_; }
+    int targetId() const { return target_; }
+    static const char* JobName(Job job);
+
+    // [Units: money] A pile holding this much is worth a break from the desk: about two
+    // runs' takings of a ride, a dozen admissions at the desk.
+    static constexpr int kWorthATrip = 60;
+
+    // [Units: frames] How often the pilot looks the scene over again for places that have
+    // appeared since (an unlocked ride). Looking every frame would cost more than the game.
+    static constexpr std::uint64_t kSurveyInterval = 60;
+
+private:
+    void Choose();
+    // Finds the places the pilot works at, switched on or not.
+    void Survey();
+
+    eng::Runtime& runtime_;
+    Steering steering_;
+    Job job_ = Job::None;
+    int target_ = 0;  // the object id of the place it walks to or stands in
+
+    std::uint64_t surveyedAt_ = 0;
+    bool surveyed_ = false;
+    eng::Ref<game::Reception> reception_;
+    eng::Ref<game::CustomerManager> manager_;
+    std::vector<eng::Ref<game::RideCycle>> rides_;
+    std::vector<eng::Ref<game::FixArea>> repairs_;
+    std::vector<eng::Ref<game::MoneyBlock>> piles_;
+};
+
+}  // namespace app
