@@ -43,6 +43,7 @@ SceneObject& Scene::CreateUnborn(std::string name, SceneObject* parent, int id) 
 void Scene::Register(Component& c) {
     c.creationSeq_ = nextSeq_++;
     order_.push_back(&c);
+    typeCache_.clear();
 }
 
 void Scene::CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
@@ -221,6 +222,7 @@ void Scene::RunFrame() {
 void Scene::Reclaim() {
     if (!needsReclaim_) return;
     needsReclaim_ = false;
+    typeCache_.clear();
     std::erase_if(order_, [](Component* c) { return c->destroyed_; });
     std::erase_if(pendingFirst_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -39,17 +40,15 @@ public:
     // scene; the component's own enabled flag does not matter.
     template <class T>
     T* FindFirst() const {
-        for (Component* c : order_)
-            if (!c->destroyed() && c->object().activeInScene())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (Component* c : OfType<T>())
+            if (!c->destroyed() && c->object().activeInScene()) return dynamic_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : order_)
-            if (!c->destroyed() && (includeInactive || c->object().activeInScene()))
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (Component* c : OfType<T>())
+            if (!c->destroyed() && (includeInactive || c->object().activeInScene())) out.push_back(dynamic_cast<T*>(c));
         return out;
     }
 
@@ -79,6 +78,22 @@ private:
     friend class SceneObject;
     friend class Component;
 
+    // Every component of T (or a subclass) in creation order. Systems look up their components
+    // every frame, so the type scan is kept until a component is added or reclaimed; activity
+    // and destruction are checked by the callers at each query.
+    template <class T>
+    const std::vector<Component*>& OfType() const {
+        const std::type_index key(typeid(T));
+        auto it = typeCache_.find(key);
+        if (it == typeCache_.end()) {
+            std::vector<Component*> list;
+            for (Component* c : order_)
+                if (dynamic_cast<T*>(c)) list.push_back(c);
+            it = typeCache_.emplace(key, std::move(list)).first;
+        }
+        return it->second;
+    }
+
     SceneObject& NewObject(std::string name, SceneObject* parent, int id, bool born);
     void Register(Component& c);
     void RefreshActivity(SceneObject& root);
@@ -96,6 +111,7 @@ private:
     std::vector<Component*> order_;         // creation order
     std::vector<Component*> pendingFirst_;  // waiting for OnFirstFrame
     std::unordered_map<int, SceneObject*> byId_;
+    mutable std::unordered_map<std::type_index, std::vector<Component*>> typeCache_;
     std::uint64_t nextSeq_ = 1;
     long long maxId_ = 0;
     bool needsReclaim_ = false;

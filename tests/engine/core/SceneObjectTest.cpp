@@ -152,6 +152,18 @@ TEST_F(SceneObjectTest, FindFirstSkipsInactiveObjectsButNotDisabledComponents) {
     EXPECT_EQ(t.scene().FindFirst<Probe>(), a.GetComponent<Probe>());
 }
 
+TEST_F(SceneObjectTest, TypeQueriesSeeComponentsAddedAndDestroyedSinceTheLastQuery) {
+    EXPECT_TRUE(t.scene().FindAll<Probe>().empty());
+    Probe& first = t.scene().CreateObject("a").AddComponent<Probe>();
+    EXPECT_EQ(t.scene().FindFirst<Probe>(), &first);
+    Probe& second = t.scene().CreateObject("b").AddComponent<Probe>();
+    EXPECT_EQ(t.scene().FindAll<Probe>().size(), 2u);
+    t.scene().Destroy(first.object());
+    EXPECT_EQ(t.scene().FindFirst<Probe>(), &second);  // before the memory is reclaimed
+    t.Frames(1);
+    EXPECT_EQ(t.scene().FindAll<Probe>(), std::vector<Probe*>{&second});
+}
+
 TEST_F(SceneObjectTest, ComponentLookupsInChildrenAndParents) {
     SceneObject& root = t.scene().CreateObject("root");
     SceneObject& hidden = t.scene().CreateObject("hidden", &root);
