@@ -15,18 +15,10 @@ using test::TestStand;
 // [Units: s] Every activity of the park has registered by then.
 constexpr double kRegistered = 1.1;
 
-class CustomerManagerTest : public ::testing::Test {
+class CustomerManagerTest : public test::ParkFixture {
 protected:
-    eng::test::TestRuntime t{11};
-
-    void Load(const ParkOptions& o = {}) {
-        test::RegisterFlowTestComponents(t.runtime.registry());
-        t.LoadLevel(test::Park(o));
-    }
-    eng::SceneObject& Obj(int id) { return *t.scene().FindById(id); }
+    CustomerManagerTest() : ParkFixture(11) {}
     CustomerManager& Manager() { return *Obj(kManager).GetComponent<CustomerManager>(); }
-    Reception& Desk() { return *Obj(kDesk).GetComponent<Reception>(); }
-    TestRide& Ride(int id) { return *Obj(id).GetComponent<TestRide>(); }
     TestStand& Stand() { return *Obj(kStand).GetComponent<TestStand>(); }
     static const eng::Transform* DestinationOf(Customer& c) { return LineQueue::AgentOf(c)->destinationTransform.get(); }
 };

@@ -19,6 +19,8 @@
 #include "tests/common/GameLevel.h"
 #include "tests/common/TestRuntime.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -206,5 +208,21 @@ inline json Park(const ParkOptions& o = {}) {
     level["templates"] = {{"Customer", CustomerTemplate()}};
     return level;
 }
+
+// The flow test park through the real loop: load it, reach its objects by id.
+class ParkFixture : public ::testing::Test {
+protected:
+    explicit ParkFixture(std::uint64_t seed) : t(seed) {}
+
+    eng::test::TestRuntime t;
+
+    void Load(const ParkOptions& o = {}) {
+        RegisterFlowTestComponents(t.runtime.registry());
+        t.LoadLevel(Park(o));
+    }
+    eng::SceneObject& Obj(int id) { return *t.scene().FindById(id); }
+    Reception& Desk() { return *Obj(flow::kDesk).GetComponent<Reception>(); }
+    TestRide& Ride(int id) { return *Obj(id).GetComponent<TestRide>(); }
+};
 
 }  // namespace game::test

@@ -21,17 +21,9 @@ constexpr double kRidesRegistered = 1.1;
 // [Units: m] Close enough to a point to stand on it.
 constexpr float kOnPoint = 0.2f;
 
-class ReceptionTest : public ::testing::Test {
+class ReceptionTest : public test::ParkFixture {
 protected:
-    eng::test::TestRuntime t{7};
-
-    void Load(const ParkOptions& o = {}) {
-        test::RegisterFlowTestComponents(t.runtime.registry());
-        t.LoadLevel(test::Park(o));
-    }
-    eng::SceneObject& Obj(int id) { return *t.scene().FindById(id); }
-    Reception& Desk() { return *Obj(kDesk).GetComponent<Reception>(); }
-    TestRide& Ride(int id) { return *Obj(id).GetComponent<TestRide>(); }
+    ReceptionTest() : ParkFixture(7) {}
     eng::UIImage& Ring() { return *Obj(kRing).GetComponent<eng::UIImage>(); }
     int Paid() { return Obj(kPile).GetComponent<MoneyBlock>()->moneyValue; }
     Player& ThePlayer() { return *Obj(kPlayer).GetComponent<Player>(); }
