@@ -7,7 +7,7 @@ preset="${1:-release}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsqlite3-dev sqlite3

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 
 namespace eng::test {
@@ -22,6 +23,17 @@ public:
     void Frames(int n) { runtime.RunFrames(n); }
     void Seconds(double s) { runtime.RunFor(s); }
     std::uint64_t frame() { return runtime.time().frameCount(); }
+
+    // Steps frames until `pred` holds, testing before each frame; false when it still does
+    // not hold after `seconds` of headless frames.
+    bool RunUntil(const std::function<bool()>& pred, double seconds) {
+        const int frames = static_cast<int>(seconds * 60) + 1;
+        for (int i = 0; i < frames; ++i) {
+            if (pred()) return true;
+            Frames(1);
+        }
+        return pred();
+    }
 
     // Builds a level from inline JSON; throws LevelError on bad data.
     void LoadLevel(const nlohmann::json& level, const std::string& file = "test.json") {
