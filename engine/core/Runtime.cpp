@@ -1,7 +1,7 @@
 #include "engine/core/Runtime.h"
 
-#include "engine/level/ComponentRegistry.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/MemoryStore.h"
 
 #include <algorithm>
 

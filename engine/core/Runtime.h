@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
@@ -7,7 +8,6 @@
 #include "engine/core/System.h"
 #include "engine/core/Time.h"
 #include "engine/core/Tweens.h"
-#include "engine/store/KeyValueStore.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,6 @@
 namespace eng {
 
 class ComponentRegistry;
-class Template;
 
 // Everything one run of the game owns: the scene, the clocks, the loop, and the services
 // that outlive a scene (store, log, random source, and the systems added to it). Tests make
@@ -92,11 +91,6 @@ public:
     // The registry of component types the level loader builds from.
     ComponentRegistry& registry();
 
-    // Copies a template or a live object (with its current field values and active flags)
-    // into the scene with fresh run-time ids; creation hooks run before this returns.
-    SceneObject& Instantiate(const Template& source, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
-    SceneObject& Instantiate(const Template& source, SceneObject* parent = nullptr);
-    SceneObject& Instantiate(SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
     void Destroy(SceneObject& object) { scene_->Destroy(object); }
 
 private:

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace game {
 

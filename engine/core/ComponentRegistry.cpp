@@ -1,4 +1,4 @@
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 #include "engine/core/Runtime.h"
 
