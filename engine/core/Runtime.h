@@ -62,12 +62,13 @@ public:
         auto it = systemsByType_.find(std::type_index(typeid(T)));
         return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
     }
-    // Installs an implementation under the type callers look it up by (an interface).
+    // Installs an implementation under the type callers look it up by (an interface). One
+    // installed in place of another takes over its place in the loop: the old one stays
+    // alive until the runtime ends (a caller may still hold it) but is never run again.
     template <class T, class Impl>
     T& InstallAs(std::unique_ptr<Impl> impl) {
         T& ref = *impl;
-        systemsByType_[std::type_index(typeid(T))] = &ref;
-        systems_.push_back(std::move(impl));
+        Install(std::type_index(typeid(T)), std::move(impl));
         return ref;
     }
     template <class T>
@@ -95,13 +96,17 @@ public:
 
 private:
     void DoLoad(const std::string& name);
+    void Install(std::type_index key, std::unique_ptr<eng::System> system);
+    template <class Hook>
+    void RunSystems(Hook hook);
 
     Time time_;
     Log log_;
     Random random_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<ComponentRegistry> registry_;
-    std::vector<std::unique_ptr<eng::System>> systems_;
+    std::vector<std::unique_ptr<eng::System>> systems_;  // every one installed, in install order
+    std::vector<eng::System*> running_;                   // those the loop calls, in SystemOrder
     std::unordered_map<std::type_index, eng::System*> systemsByType_;
     RoutineScheduler routines_{*this};
     Tweens tweens_{*this};
