@@ -4,12 +4,11 @@
 #include "engine/render/RenderShape.h"
 #include "game/core/Economy.h"
 #include "tests/common/TestRuntime.h"
+#include "tests/docs/DocBlocks.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace app::test {
@@ -18,24 +17,10 @@ namespace {
 using nlohmann::json;
 using eng::test::SourcePath;
 
-// The first ```json block of a page, exactly as a reader would copy it.
-std::string FirstJsonBlock(const std::string& page) {
-    std::ifstream in(SourcePath(page));
-    std::string line, block;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!inside && line == "```json") inside = true;
-        else if (inside && line.rfind("```", 0) == 0) return block;
-        else if (inside) block += line + "\n";
-    }
-    ADD_FAILURE() << page << " has no ```json block";
-    return "{}";
-}
-
 class LevelFormatExampleTest : public ::testing::Test {
 protected:
     eng::test::TestRuntime t;
-    json example = json::parse(FirstJsonBlock("docs/level-format.md"));
+    json example = json::parse(JsonBlocks("docs/level-format.md").at(0));
     LevelFormatExampleTest() { RegisterAllComponents(t.runtime); }
 };
 
@@ -69,7 +54,7 @@ TEST_F(LevelFormatExampleTest, TheExampleLevelLoadsAsWrittenAndBuildsWhatThePage
 }
 
 // The page promises that a load error names the file, the JSON path and what was expected.
-TEST_F(LevelFormatExampleTest, ABrokenReferenceInTheExampleNamesTheFileAndThePlace) {
+TEST_F(LevelFormatExampleTest, ABadFieldInTheExampleNamesTheFileAndThePlace) {
     example["objects"][1]["override"] = {{"1", {{"position", "up"}}}};
     try {
         t.LoadLevel(example, "docs/level-format.md");
