@@ -17,8 +17,9 @@ namespace game {
 // its own copy of its material, so nothing else sharing the look fades with it.
 class ObjectFader : public eng::Component {
 public:
-    // [Units: 1/s] [Limit: >= 0] Share of the remaining alpha gap closed per second; at 10 and
-    // 60 frames a second a fade is nearly done in a quarter of a second.
+    // [Units: 1/s] [Limit: >= 0] Each frame closes fadeSpeed x frame time (at most all) of the
+    // gap to the target alpha; at 10 and 60 frames a second a fade is nearly done in a
+    // quarter of a second.
     float fadeSpeed = 10;
     // [Limit: 0 .. 1] Alpha while faded.
     float fadeAmount = 0.5f;
