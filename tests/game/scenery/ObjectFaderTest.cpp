@@ -49,6 +49,11 @@ Json Park() {
                   {"render", {{"shape", "Cylinder"}, {"size", {0.2, 2, 0.2}}, {"color", {0.4, 0.3, 0.2, 1}}}}},
                  {{"id", 15}, {"name", "Crown"}, {"position", {0, 3, 0}},
                   {"render", {{"shape", "Sphere"}, {"size", {1, 1, 1}}, {"color", {0.2, 0.6, 0.2, 1}}}}}}}},
+              // A low fence just in front of the player at x = 80: the line to the feet would
+              // cross it, the line to the chest passes over.
+              {{"id", 17}, {"name", "LowFence"}, {"position", {80, 0.4, -1}},
+               {"render", {{"shape", "Box"}, {"size", {4, 0.8, 0.2}}}},
+               {"components", {{{"type", "BoxCollider"}, {"size", {4, 0.8, 0.2}}}, {{"type", "ObjectFader"}}}}},
               // Plain scenery in front of WallA's line: solid, cannot fade.
               {{"id", 16}, {"name", "Rock"}, {"active", false}, {"position", {0, 1.5, -8}},
                {"components", {{{"type", "BoxCollider"}, {"size", {2, 3, 0.5}}}}}},
@@ -164,6 +169,14 @@ TEST_F(ObjectFaderTest, TranslucentScenerySettlesBackAtItsOwnAlphaDrawnOpaque) {
     t.Seconds(1);
     EXPECT_NEAR(Fader(12).alpha(), 0.8f, 1e-3);
     EXPECT_FALSE(Mat(12).blended);
+}
+
+TEST_F(ObjectFaderTest, ALowFenceJustInFrontOfThePlayerStaysSolid) {
+    PlayerAt(80);
+    t.Frames(10);
+    EXPECT_FALSE(Fader(17).doFade);
+    EXPECT_FALSE(Cam().objectFader);
+    EXPECT_FALSE(Mat(17).blended);
 }
 
 TEST(SceneryLevelErrorTest, MisbuiltSceneryIsRejectedNamingTheComponent) {

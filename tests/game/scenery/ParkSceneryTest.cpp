@@ -47,7 +47,7 @@ TEST_F(ParkSceneryTest, ATreeFadesWhileTheKeeperStandsBehindItAndReturnsAfter) {
     EXPECT_FALSE(Tree().transparent());
 }
 
-TEST_F(ParkSceneryTest, LowScenerySouthOfTheKeeperDoesNotFadeInPlainView) {
+TEST_F(ParkSceneryTest, NothingFadesWhileTheKeeperStandsInTheOpenAtTheStart) {
     t.Seconds(3);
     for (ObjectFader* f : t.scene().FindAll<ObjectFader>()) EXPECT_FALSE(f->doFade) << f->object().id();
 }
