@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
+#include "engine/camera/Camera.h"
 #include "engine/navigation/NavAgent.h"
 #include "game/GameModule.h"
 #include "game/scenery/Rabbit.h"
@@ -167,6 +168,35 @@ TEST(BillboardTest, OneFacesTheTurningViewEveryFrameTheOtherKeepsItsFirstFacing)
         EXPECT_NEAR(std::abs(glm::dot(always.rotation(), cam.rotation())), 1, 1e-5) << "step " << step;
         EXPECT_NEAR(std::abs(glm::dot(once.rotation(), start)), 1, 1e-5) << "step " << step;
     }
+}
+
+TEST(BillboardTest, DuringACameraBlendAnUpdatingSignShowsThePreviousFramesView) {
+    eng::test::TestRuntime t;
+    RegisterAllComponents(t.runtime.registry());
+    t.LoadLevel({{"format", 1},
+                 {"scene", "Signs"},
+                 {"objects",
+                  {{{"id", 1}, {"name", "Main"}, {"components", {{{"type", "Camera"}}, {{"type", "CameraBrain"}, {"defaultBlend", 0.5}}}}},
+                   {{"id", 2}, {"name", "Park"}, {"position", {0, 8, -8}}, {"rotation", {45, 0, 0}},
+                    {"components", {{{"type", "VirtualCamera"}, {"priority", 10}}}}},
+                   {{"id", 3}, {"name", "Tour"}, {"active", false}, {"position", {6, 3, 0}}, {"rotation", {10, -90, 0}},
+                    {"components", {{{"type", "VirtualCamera"}, {"priority", 20}}}}},
+                   {{"id", 4}, {"name", "Sign"}, {"components", {{{"type", "LookAtCameraUpdate"}}}}}}}});
+    eng::Camera& cam = *eng::Camera::Main(t.scene());
+    eng::Transform& sign = t.scene().FindById(4)->transform();
+    t.Frames(1);
+    t.scene().FindById(3)->SetActive(true);
+    eng::Quat shownBefore = cam.rotation();
+    int blendFrames = 0;
+    for (int i = 0; i < 40; ++i) {
+        t.Frames(1);
+        EXPECT_NEAR(std::abs(glm::dot(sign.rotation(), shownBefore)), 1, 1e-5) << "frame " << i;
+        if (std::abs(glm::dot(cam.rotation(), shownBefore)) < 1 - 1e-6) ++blendFrames;
+        shownBefore = cam.rotation();
+    }
+    EXPECT_GT(blendFrames, 20) << "the view turned over the blend";
+    t.Frames(1);
+    EXPECT_NEAR(std::abs(glm::dot(sign.rotation(), cam.rotation())), 1, 1e-5) << "caught up once the view rests";
 }
 
 }  // namespace
