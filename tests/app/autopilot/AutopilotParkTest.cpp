@@ -42,7 +42,7 @@ protected:
     };
 
     void SetUp() override {
-        // The process id keeps apart the same test run from several checkouts at once.
+        // The process id keeps runs from other checkouts on the same machine apart.
         dir_ = fs::temp_directory_path() / ("idlepark-autopilot-park-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
