@@ -1,11 +1,14 @@
 #include "RenderFixture.h"
 
+#include "app/render/AnimalPose.h"
 #include "app/render/FigurePose.h"
 #include "engine/animation/Animator.h"
 #include "engine/level/LevelLoader.h"
+#include "engine/render/AnimalLook.h"
 #include "engine/render/CharacterLook.h"
 #include "game/characters/AnimState.h"
 #include "game/characters/AnimationController.h"
+#include "game/scenery/Rabbit.h"
 
 #include <cmath>
 #include <string>
@@ -40,6 +43,12 @@ std::string RestOf(const std::string& layer) { return layer == "Base Layer" ? "I
 std::vector<FigurePart> PoseNow(const eng::CharacterLook& look, const eng::Animator& animator) {
     std::vector<FigurePart> parts;
     PoseFigure(look, ReadFigureMotion(&animator, 0.0), parts);
+    return parts;
+}
+
+std::vector<FigurePart> PoseNow(const eng::AnimalLook& look, const eng::Animator& animator) {
+    std::vector<FigurePart> parts;
+    PoseAnimal(look, ReadFigureMotion(&animator, 0.0), parts);
     return parts;
 }
 
@@ -91,6 +100,30 @@ TEST_F(FigureStatesTest, EveryStateTheGameUsesIsInTheFiguresControllersAndHasAPo
     }
     EXPECT_EQ(people, 2);
     EXPECT_GE(hosts, 4);
+}
+
+// The same for the park's animals: a rabbit runs and rests in states its controller has and
+// the renderer draws apart.
+TEST_F(FigureStatesTest, EveryStateARabbitRunsInIsInItsControllerAndHasAPose) {
+    eng::LevelLoader::LoadFile(t.runtime, eng::test::SourcePath("levels/IdleBase.json"));
+    int rabbits = 0;
+    for (game::Rabbit* rabbit : t.scene().FindAll<game::Rabbit>(true)) {
+        SCOPED_TRACE(rabbit->object().name() + " #" + std::to_string(rabbit->object().id()));
+        ++rabbits;
+        auto* look = rabbit->object().GetComponentInChildren<eng::AnimalLook>(true);
+        ASSERT_NE(look, nullptr);
+        eng::Animator* animator = look->animator();
+        ASSERT_NE(animator, nullptr);
+        std::vector<std::vector<FigurePart>> poses;
+        for (const char* state : {game::Rabbit::kIdleState, game::Rabbit::kRunState}) {
+            animator->Play(state, 0, 0.25f);
+            t.Frames(1);
+            EXPECT_EQ(animator->CurrentStateName(0), state) << "the controller has no such state";
+            poses.push_back(PoseNow(*look, *animator));
+        }
+        EXPECT_FALSE(SamePose(poses[0], poses[1])) << "running drawn as resting";
+    }
+    EXPECT_GT(rabbits, 0);
 }
 
 }  // namespace
