@@ -14,6 +14,22 @@ std::string DefaultLevelsDir() {
     return IDLEPARK_LEVELS_DIR;
 }
 
+std::vector<std::string> StoreMessages::Take(const eng::Log& log) {
+    const auto& entries = log.entries();
+    if (seen_ > entries.size()) seen_ = 0;  // the log was cleared
+    std::vector<std::string> messages;
+    for (; seen_ < entries.size(); ++seen_)
+        if (entries[seen_].text.rfind(eng::SqliteStore::kMessagePrefix, 0) == 0) messages.push_back(entries[seen_].text);
+    return messages;
+}
+
+std::string StoreMessages::ShortNotice(const std::string& message) {
+    if (message.find("saving works again") != std::string::npos) return "Saving works again";
+    if (message.find("moved it aside") != std::string::npos) return "The save could not be read: it was set aside and a new park started";
+    if (message.find("failed") != std::string::npos) return "Saving failed - the game keeps your progress and tries again";
+    return "Save: " + message.substr(0, message.find(';'));
+}
+
 void RegisterAllComponents(eng::Runtime& runtime) { game::RegisterAllComponents(runtime.registry()); }
 
 std::unique_ptr<eng::Runtime> CreateGame(const GameOptions& options) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -25,6 +26,19 @@ std::string DefaultLevelsDir();
 // A runtime with every component type registered, the save store open and levels loadable by
 // name; the first scene is loaded (LevelError when it is bad).
 std::unique_ptr<eng::Runtime> CreateGame(const GameOptions& options);
+
+// The save store's messages (moved aside, saving failed, saving works again) are for the person
+// at the machine, not only for the report: hands each on once, in order.
+class StoreMessages {
+public:
+    std::vector<std::string> Take(const eng::Log& log);
+
+    // What the window shows for one message: a few words, the log has the details.
+    static std::string ShortNotice(const std::string& message);
+
+private:
+    std::size_t seen_ = 0;
+};
 
 // Every component type of the engine and the game.
 void RegisterAllComponents(eng::Runtime& runtime);

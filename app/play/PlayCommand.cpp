@@ -36,6 +36,10 @@ constexpr double kOverlaySmoothing = 0.05;
 // [Units: px] The overlay's line height and its distance from the window's bottom-left corner.
 constexpr float kOverlayTextSize = 20;
 constexpr float kOverlayMargin = 10;
+// [Units: s] How long a save notice stays at the top of the window: long enough to read twice.
+constexpr double kNoticeSeconds = 6;
+// [Units: px] The notice's line height.
+constexpr float kNoticeTextSize = 24;
 
 double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
@@ -234,6 +238,18 @@ int RunPlay(const PlayOptions& options) {
         return 2;
     }
 
+    StoreMessages storeMessages;
+    std::string notice;
+    double noticeUntil = 0;
+    auto passOnStoreMessages = [&] {
+        for (const std::string& m : storeMessages.Take(runtime->log())) {
+            std::cerr << "idlepark: " << m << "\n";
+            notice = StoreMessages::ShortNotice(m);
+            noticeUntil = Now() + kNoticeSeconds;
+        }
+    };
+    passOnStoreMessages();
+
     MotionSmoother smoother(*runtime);
     SceneDraw sceneDraw(&smoother, &*atlas);
     PlaySession session(*runtime, !options.recordPath.empty());
@@ -253,43 +269,56 @@ int RunPlay(const PlayOptions& options) {
     double last = Now();
     double smoothedInterval = eng::Runtime::kHeadlessFrameTime;
     double lastWork = 0;
-    for (;;) {
-        const double start = Now();
-        if (!events.Pump()) break;
-        const double interval = start - last;
-        const double dt = fixedStep ? eng::Runtime::kHeadlessFrameTime : std::clamp(interval, 0.0, kMaxFrameTime);
-        last = start;
-        if (framesRun > 0) smoothedInterval += (interval - smoothedInterval) * kOverlaySmoothing;
+    // Guarded as sim guards its loop: a level loaded while playing can still be bad, and
+    // nothing thrown from a frame may end the game without a word.
+    try {
+        for (;;) {
+            const double start = Now();
+            if (!events.Pump()) break;
+            const double interval = start - last;
+            const double dt = fixedStep ? eng::Runtime::kHeadlessFrameTime : std::clamp(interval, 0.0, kMaxFrameTime);
+            last = start;
+            if (framesRun > 0) smoothedInterval += (interval - smoothedInterval) * kOverlaySmoothing;
 
-        session.Step(dt);
-        smoother.EndFrame();
-        sceneDraw.SetStickOverlay(session.stickView());
-        const eng::Vec2 size = window->drawableSize();
-        sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
-        if (events.overlay()) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%.0f fps   %.1f ms   %d draw calls   %d instances   %d culled",
-                          smoothedInterval > 0 ? 1.0 / smoothedInterval : 0.0, lastWork * 1000, renderer->drawCalls(), frame.instanceCount(),
-                          frame.culled);
-            sceneDraw.AddScreenText(frame, text, {kOverlayMargin, size.y - kOverlayMargin - kOverlayTextSize}, kOverlayTextSize,
-                                    {1, 1, 1, 0.9f});
-        }
-        renderer->Draw(frame);
-        ++framesRun;
-
-        const bool lastFrame = options.frames > 0 && framesRun >= options.frames;
-        if (lastFrame && !options.screenshotPath.empty()) {
-            if (!WritePng(options.screenshotPath, renderer->ReadPixels(frame.width, frame.height))) {
-                std::cerr << "idlepark: " << options.screenshotPath << ": cannot write the picture\n";
-                status = 1;
+            session.Step(dt);
+            passOnStoreMessages();
+            smoother.EndFrame();
+            sceneDraw.SetStickOverlay(session.stickView());
+            const eng::Vec2 size = window->drawableSize();
+            sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+            if (events.overlay()) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%.0f fps   %.1f ms   %d draw calls   %d instances   %d culled",
+                              smoothedInterval > 0 ? 1.0 / smoothedInterval : 0.0, lastWork * 1000, renderer->drawCalls(), frame.instanceCount(),
+                              frame.culled);
+                sceneDraw.AddScreenText(frame, text, {kOverlayMargin, size.y - kOverlayMargin - kOverlayTextSize}, kOverlayTextSize,
+                                        {1, 1, 1, 0.9f});
             }
+            if (!notice.empty() && Now() < noticeUntil)
+                sceneDraw.AddScreenText(frame, notice, {kOverlayMargin, kOverlayMargin}, kNoticeTextSize, {1, 0.9f, 0.5f, 1});
+            renderer->Draw(frame);
+            ++framesRun;
+
+            const bool lastFrame = options.frames > 0 && framesRun >= options.frames;
+            if (lastFrame && !options.screenshotPath.empty()) {
+                if (!WritePng(options.screenshotPath, renderer->ReadPixels(frame.width, frame.height))) {
+                    std::cerr << "idlepark: " << options.screenshotPath << ": cannot write the picture\n";
+                    status = 1;
+                }
+            }
+            window->Swap();
+            lastWork = Now() - start;
+            stats.Add(lastWork, renderer->drawCalls(), frame.instanceCount());
+            if (lastFrame) break;
+            // Screenshots and benchmarks run flat out; play runs at the pace the game asks for.
+            if (options.screenshotPath.empty()) pacer.Wait(runtime->time().targetFrameRate());
         }
-        window->Swap();
-        lastWork = Now() - start;
-        stats.Add(lastWork, renderer->drawCalls(), frame.instanceCount());
-        if (lastFrame) break;
-        // Screenshots and benchmarks run flat out; play runs at the pace the game asks for.
-        if (options.screenshotPath.empty()) pacer.Wait(runtime->time().targetFrameRate());
+    } catch (const eng::LevelError& e) {
+        std::cerr << "idlepark: bad level: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "idlepark: " << e.what() << "\n";
+        return 1;
     }
 
     if (!options.recordPath.empty()) {

@@ -83,8 +83,13 @@ int RunSim(const SimOptions& options) {
 
     const auto wallStart = std::chrono::steady_clock::now();
     std::unique_ptr<eng::Runtime> runtime;
+    StoreMessages storeMessages;
+    auto printStoreMessages = [&] {
+        for (const std::string& m : storeMessages.Take(runtime->log())) std::cerr << "idlepark: " << m << "\n";
+    };
     try {
         runtime = CreateGame(options.game);
+        printStoreMessages();
         InputDriver driver = MakeInputDriver(*runtime);
         std::optional<Autopilot> autopilot;
         if (options.autopilot) autopilot.emplace(*runtime);
@@ -96,13 +101,19 @@ int RunSim(const SimOptions& options) {
             // After the script, so the pilot's hand is the one on the stick.
             if (autopilot) autopilot->BeforeFrame();
             runtime->RunFrame(dt);
+            printStoreMessages();
         }
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;
     } catch (const std::runtime_error& e) {
         std::cerr << "idlepark: " << e.what() << "\n";
-        return 2;
+        // Before the game runs it is the save or the command line (exit 2); past start-up
+        // nothing is the user's fault, so it is reported as the failure it is.
+        return runtime ? 1 : 2;
+    } catch (const std::exception& e) {
+        std::cerr << "idlepark: " << e.what() << "\n";
+        return 1;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 

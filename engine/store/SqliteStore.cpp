@@ -1,11 +1,17 @@
 #include "engine/store/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -89,6 +95,36 @@ bool Exists(const fs::path& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
+bool MissingOrEmpty(const fs::path& path) {
+    std::error_code ec;
+    if (!Exists(path)) return true;
+    const auto size = fs::file_size(path, ec);
+    return !ec && size == 0;
+}
+
+// The first bytes of every SQLite database file, and where its header keeps the
+// application id (big-endian), as the file format documents them.
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating NUL: 16 bytes
+constexpr std::size_t kApplicationIdOffset = 68;
+
+struct RawHeader {
+    bool sqlite = false;           // starts with the SQLite magic
+    std::uint32_t applicationId = 0;
+};
+
+RawHeader ReadRawHeader(const fs::path& path) {
+    RawHeader header;
+    std::ifstream in(path, std::ios::binary);
+    char bytes[kApplicationIdOffset + 4] = {};
+    in.read(bytes, sizeof bytes);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    header.sqlite = got >= sizeof kSqliteMagic && std::memcmp(bytes, kSqliteMagic, sizeof kSqliteMagic) == 0;
+    if (got == sizeof bytes)
+        for (std::size_t i = 0; i < 4; ++i)
+            header.applicationId = header.applicationId << 8 | static_cast<unsigned char>(bytes[kApplicationIdOffset + i]);
+    return header;
+}
+
 }  // namespace
 
 fs::path SqliteStore::DefaultPath() {
@@ -103,8 +139,8 @@ fs::path SqliteStore::DefaultPath() {
     return base / "idlepark" / kDefaultFileName;
 }
 
-SqliteStore::SqliteStore(fs::path path, Log& log, std::chrono::milliseconds busyTimeout)
-    : path_(std::move(path)), log_(log), busyTimeout_(busyTimeout) {
+SqliteStore::SqliteStore(fs::path path, Log& log, std::chrono::milliseconds busyTimeout, std::string vfs)
+    : path_(std::move(path)), log_(log), busyTimeout_(busyTimeout), vfs_(std::move(vfs)) {
     try {
         if (path_.has_parent_path()) {
             std::error_code ec;
@@ -113,6 +149,8 @@ SqliteStore::SqliteStore(fs::path path, Log& log, std::chrono::milliseconds busy
                 throw std::runtime_error("cannot create the directory of the save store " + Quoted(path_) + ": " +
                                          ec.message());
         }
+        TakeLock();
+        MoveOrphanWalAside();
 
         std::string problem = OpenAndCheck();
         if (!problem.empty()) {
@@ -146,6 +184,7 @@ SqliteStore::SqliteStore(fs::path path, Log& log, std::chrono::milliseconds busy
         }
     } catch (...) {
         Close();
+        if (lockFd_ >= 0) ::close(lockFd_);
         throw;
     }
 }
@@ -154,11 +193,45 @@ SqliteStore::~SqliteStore() {
     // Only a group that outlives its store gets here with depth_ > 0 (a bug in the caller);
     // the safe reading of a transaction nobody finished is that it did not happen.
     if (db_ && depth_ > 0) RollbackIfOpen();
+    // One last try for what a failed save left behind: quitting is when it matters most.
+    if (db_ && depth_ == 0 && !unsaved_.empty()) SetInt(unsaved_.begin()->first, unsaved_.begin()->second);
     Close();
+    // After the connection: the next game may start the moment the lock is free.
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void SqliteStore::TakeLock() {
+    // A file of its own, never deleted: removing a lock file while another process waits on
+    // it would let two games hold "the" lock on two different files. SQLite's own locks are
+    // no use here, as they are held only while a transaction runs.
+    const fs::path lockPath = path_.string() + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0)
+        throw std::runtime_error("save store " + Quoted(path_) + ": cannot open its lock file " + Quoted(lockPath) +
+                                 ": " + std::strerror(errno));
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (error == EWOULDBLOCK) throw StoreInUse("save " + Quoted(path_) + " is in use by another running game");
+        throw std::runtime_error("save store " + Quoted(path_) + ": cannot lock " + Quoted(lockPath) + ": " +
+                                 std::strerror(error));
+    }
+}
+
+void SqliteStore::MoveOrphanWalAside() {
+    // SQLite deletes a -wal it finds beside a missing or empty database; the committed moves it
+    // may hold (a database lost by a careless copy) would go with it.
+    const fs::path wal = path_.string() + "-wal";
+    if (!MissingOrEmpty(path_) || MissingOrEmpty(wal)) return;
+    const fs::path aside = MoveAside();
+    log_.Error("save store " + Quoted(path_) + " had a -wal file without its database; moved it aside to " +
+               Quoted(aside.string() + "-wal") + " and started a fresh store at " + Quoted(path_));
 }
 
 std::string SqliteStore::OpenAndCheck() {
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   vfs_.empty() ? nullptr : vfs_.c_str());
     if (rc != SQLITE_OK) ThrowCannotOpen("cannot open", rc);
     sqlite3_extended_result_codes(db_, 1);
     // Without write permission SQLite quietly falls back to read-only; every save would then
@@ -194,18 +267,24 @@ std::string SqliteStore::CheckContent(bool& brandNew, bool& hasTable) {
     // The application id first: it is one header read, so another program's large database
     // is told apart before quick_check walks all of it.
     std::int64_t applicationId = 0;
-    if (!run("PRAGMA application_id", [&](sqlite3_stmt* s) { applicationId = sqlite3_column_int64(s, 0); }))
+    if (!run("PRAGMA application_id", [&](sqlite3_stmt* s) { applicationId = sqlite3_column_int64(s, 0); })) {
+        RefuseUnlessOurs(reason);
         return reason;
+    }
     if (applicationId == 0) {
         // Zero is SQLite's default: a database we just created (or an empty file) has it, but
         // so does any other program's database that never set one.
         std::int64_t objects = 0;
-        if (!run("SELECT count(*) FROM sqlite_schema", [&](sqlite3_stmt* s) { objects = sqlite3_column_int64(s, 0); }))
+        if (!run("SELECT count(*) FROM sqlite_schema", [&](sqlite3_stmt* s) { objects = sqlite3_column_int64(s, 0); })) {
+            RefuseUnlessOurs(reason);
             return reason;
-        if (objects > 0) return "it has no application_id but holds tables: another program's database";
+        }
+        if (objects > 0) ThrowRefused("it is an SQLite database with tables but no application id", false);
         brandNew = true;
     } else if (applicationId != kApplicationId) {
-        return "application_id " + Hex32(applicationId) + " is not Idle Park's " + Hex32(kApplicationId);
+        ThrowRefused("it is another program's SQLite database (application id " + Hex32(applicationId) +
+                         ", Idle Park's is " + Hex32(kApplicationId) + ")",
+                     false);
     }
 
     std::string verdict;
@@ -248,6 +327,24 @@ std::string SqliteStore::CheckContent(bool& brandNew, bool& hasTable) {
     if (columns != 2 || !keyOk || !valueOk)
         return "table kv does not have the columns (key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
     return {};
+}
+
+void SqliteStore::RefuseUnlessOurs(const std::string& reason) {
+    const RawHeader header = ReadRawHeader(path_);
+    if (header.sqlite && header.applicationId == static_cast<std::uint32_t>(kApplicationId)) return;
+    if (!header.sqlite) ThrowRefused("it does not start with SQLite's header", true);
+    ThrowRefused("SQLite cannot read it (" + reason + ") and its header does not carry Idle Park's application id",
+                 true);
+}
+
+void SqliteStore::ThrowRefused(const std::string& reason, bool hintMoveAside) {
+    Close();
+    std::string message = "save " + Quoted(path_) + " is not an Idle Park save: " + reason +
+                          "; it was left as it is. Choose another file with --save";
+    if (hintMoveAside)
+        message += ", or, if it is a damaged save, move it aside (mv " + Quoted(path_) + " " +
+                   Quoted(path_.string() + ".damaged") + ") and the game starts a new one";
+    throw StoreRefused(message);
 }
 
 void SqliteStore::SetUp(bool brandNew, bool hasTable) {
@@ -311,7 +408,7 @@ fs::path SqliteStore::MoveAside() {
         const fs::path companion = path_.string() + suffix;
         if (Exists(companion)) move(companion, target + suffix);
     }
-    move(path_, target);
+    if (Exists(path_)) move(path_, target);  // an orphan -wal has none
     return target;
 }
 
@@ -384,7 +481,15 @@ void SqliteStore::ReportSuccess() {
     log_.Info("save store " + Quoted(path_) + ": saving works again");
 }
 
+const int* SqliteStore::Overlay(std::string_view key) const {
+    for (auto group = groupWrites_.rbegin(); group != groupWrites_.rend(); ++group)
+        if (auto it = group->find(key); it != group->end()) return &it->second;
+    if (auto it = unsaved_.find(key); it != unsaved_.end()) return &it->second;
+    return nullptr;
+}
+
 int SqliteStore::GetInt(std::string_view key, int defaultValue) {
+    if (const int* pending = Overlay(key)) return *pending;
     sqlite3_stmt* statement = statements_[kGet];
     BindKey(statement, key);
     int value = defaultValue;
@@ -399,6 +504,7 @@ int SqliteStore::GetInt(std::string_view key, int defaultValue) {
 }
 
 bool SqliteStore::HasKey(std::string_view key) {
+    if (Overlay(key)) return true;
     sqlite3_stmt* statement = statements_[kGet];
     BindKey(statement, key);
     int value = 0;
@@ -412,22 +518,53 @@ bool SqliteStore::HasKey(std::string_view key) {
     return has;
 }
 
-void SqliteStore::SetInt(std::string_view key, int value) {
-    // Once a step of the open group has failed the group can only roll back; writing on would
-    // at best be wasted and, if SQLite already rolled the transaction back itself, would
-    // autocommit the rest of a transfer without its first half.
-    if (depth_ > 0 && groupFailed_) return;
+int SqliteStore::WriteRow(std::string_view key, int value) {
     sqlite3_stmt* statement = statements_[kSet];
     BindKey(statement, key);
     sqlite3_bind_int(statement, 2, value);
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
-    if (rc != SQLITE_DONE) {
-        ReportFailure("saving key '" + std::string(key) + "'", rc);
-        if (depth_ > 0) groupFailed_ = true;
-    } else if (depth_ == 0) {
-        ReportSuccess();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool SqliteStore::WriteUnsaved() {
+    for (const auto& [key, value] : unsaved_)
+        if (const int rc = WriteRow(key, value); rc != SQLITE_OK) {
+            ReportFailure("saving key '" + key + "' again", rc);
+            return false;
+        }
+    return true;
+}
+
+void SqliteStore::SetInt(std::string_view key, int value) {
+    if (depth_ > 0) {
+        // Kept even when the group already failed, so its outermost end can hand every write
+        // of the group on to the next transaction.
+        groupWrites_.back().insert_or_assign(std::string(key), value);
+        // Once a step of the open group has failed the group can only roll back; writing on
+        // would at best be wasted and, if SQLite already rolled the transaction back itself,
+        // would autocommit the rest of a transfer without its first half.
+        if (groupFailed_) return;
+        if (const int rc = WriteRow(key, value); rc != SQLITE_OK) {
+            ReportFailure("saving key '" + std::string(key) + "'", rc);
+            groupFailed_ = true;
+        }
+        return;
     }
+    if (unsaved_.empty()) {
+        if (const int rc = WriteRow(key, value); rc != SQLITE_OK) {
+            ReportFailure("saving key '" + std::string(key) + "'", rc);
+            unsaved_.insert_or_assign(std::string(key), value);
+        } else {
+            ReportSuccess();
+        }
+        return;
+    }
+    // Earlier writes are still missing from the disk: this one joins them in one transaction,
+    // so the disk never holds this value beside older ones it was written after.
+    BeginGroup();
+    SetInt(key, value);
+    CommitGroup();
 }
 
 std::map<std::string, int> SqliteStore::All() {
@@ -444,10 +581,14 @@ std::map<std::string, int> SqliteStore::All() {
     }
     if (rc != SQLITE_DONE) ReportFailure("listing all keys", rc);
     sqlite3_reset(statement);
+    for (const auto& [key, value] : unsaved_) all.insert_or_assign(key, value);
+    for (const Values& group : groupWrites_)
+        for (const auto& [key, value] : group) all.insert_or_assign(key, value);
     return all;
 }
 
 void SqliteStore::BeginGroup() {
+    groupWrites_.emplace_back();
     if (depth_ == 0) {
         groupFailed_ = false;
         const int rc = Run(kBegin);
@@ -455,6 +596,8 @@ void SqliteStore::BeginGroup() {
         if (rc != SQLITE_OK) {
             groupFailed_ = true;
             ReportFailure("BEGIN IMMEDIATE", rc);
+        } else if (!WriteUnsaved()) {
+            groupFailed_ = true;
         }
         return;
     }
@@ -470,8 +613,11 @@ void SqliteStore::BeginGroup() {
 void SqliteStore::CommitGroup() {
     if (depth_ == 0) return;  // only AtomicGroup calls this, always paired; stay safe anyway
     --depth_;
+    Values writes = std::move(groupWrites_.back());
+    groupWrites_.pop_back();
     if (depth_ > 0) {
         // An inner group's end only merges its savepoint into the outer transaction.
+        for (auto& [key, value] : writes) groupWrites_.back().insert_or_assign(key, value);
         if (groupFailed_) return;
         const int rc = Run(kRelease);
         if (rc != SQLITE_OK) {
@@ -480,23 +626,32 @@ void SqliteStore::CommitGroup() {
         }
         return;
     }
+    // A failed group's writes wait for the next transaction: the game has already moved on
+    // with them, and writing them later one by one could split a transfer.
+    auto keepUnsaved = [&] {
+        for (auto& [key, value] : writes) unsaved_.insert_or_assign(key, value);
+    };
     if (groupFailed_) {
         groupFailed_ = false;
         RollbackIfOpen();
+        keepUnsaved();
         return;
     }
     const int rc = Run(kCommit);
     if (rc != SQLITE_OK) {
         ReportFailure("COMMIT", rc);
         RollbackIfOpen();
+        keepUnsaved();
         return;
     }
+    unsaved_.clear();
     ReportSuccess();
 }
 
 void SqliteStore::AbandonGroup() {
     if (depth_ == 0) return;
     --depth_;
+    groupWrites_.pop_back();  // an abandoned group's writes never happened, saved or not
     if (depth_ > 0) {
         if (groupFailed_) return;
         // ROLLBACK TO undoes the savepoint's writes but keeps it open; RELEASE then closes it,

@@ -1,5 +1,7 @@
 #include "app/sim/InputScript.h"
 #include "app/sim/SimCommand.h"
+#include "engine/core/Log.h"
+#include "engine/store/SqliteStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -103,9 +105,29 @@ TEST_F(SimCommandTest, BadLevelExitsWithStatusTwo) {
     EXPECT_FALSE(fs::exists(dir / "report.json"));
 }
 
-TEST_F(SimCommandTest, CorruptSaveIsMovedAsideAndTheRunGoesOn) {
-    Write("save.db", "this is not a database, but someone's bytes all the same");
+TEST_F(SimCommandTest, SomeoneElsesFileAtTheSavePathIsRefusedAndKept) {
+    const std::string bytes = "this is not a database, but someone's bytes all the same";
+    Write("save.db", bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSim(Options(1)), 2);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is not an Idle Park save"), std::string::npos) << err;
+    std::ifstream in(dir / "save.db");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    EXPECT_FALSE(fs::exists(dir / "report.json"));
+}
+
+TEST_F(SimCommandTest, DamagedSaveIsMovedAsideSaidOnStderrAndTheRunGoesOn) {
+    // Our header and application id, then bytes SQLite cannot read as pages.
+    std::string bytes(4096, '\xA5');
+    const std::string magic("SQLite format 3\0IPKS", 20);
+    bytes.replace(0, 16, magic.substr(0, 16));
+    bytes.replace(68, 4, magic.substr(16));
+    Write("save.db", bytes);
+    ::testing::internal::CaptureStderr();
     ASSERT_EQ(RunSim(Options(1)), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("moved it aside"), std::string::npos) << err;
     int moved = 0;
     for (auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("save.db.corrupt-", 0) == 0) ++moved;
@@ -115,6 +137,15 @@ TEST_F(SimCommandTest, CorruptSaveIsMovedAsideAndTheRunGoesOn) {
     for (auto& e : report["log"])
         logged |= e["level"] == "error" && e["text"].get<std::string>().find("save.db.corrupt-") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST_F(SimCommandTest, SaveInUseByAnotherGameExitsTwo) {
+    eng::Log log;
+    eng::SqliteStore holder(dir / "save.db", log);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSim(Options(1)), 2);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is in use by another running game"), std::string::npos) << err;
 }
 
 TEST_F(SimCommandTest, InputStepsWalkThePlayerWhereTheySay) {

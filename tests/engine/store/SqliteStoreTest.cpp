@@ -10,9 +10,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -220,21 +222,95 @@ TEST_F(SqliteStoreTest, SqlInAKeyIsJustAKey) {
 
 // ---- files that are not a store ----------------------------------------------------------
 
-TEST_F(SqliteStoreTest, GarbageFileIsMovedAsideWithItsCompanions) {
-    std::string garbage;
-    for (int i = 0; i < 300; ++i) garbage += "this is not a database, it is a shopping list. ";
+// The StoreRefused the constructor throws, or "" when it opens.
+std::string RefusedError(const fs::path& path, Log& log) {
+    try {
+        SqliteStore store(path, log);
+    } catch (const StoreRefused& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A file that says it is ours in the header SQLite itself would read, with garbage after it: a
+// save damaged past SQLite's reading (a bad page size), not someone else's file.
+std::string DamagedSaveBytes() {
+    std::string bytes(4096, static_cast<char>(0xA5));
+    const char magic[] = "SQLite format 3";
+    std::copy(magic, magic + sizeof magic, bytes.begin());
+    const std::uint32_t id = static_cast<std::uint32_t>(SqliteStore::kApplicationId);
+    for (int i = 0; i < 4; ++i) bytes[68 + i] = static_cast<char>(id >> (24 - 8 * i));
+    return bytes;
+}
+
+TEST_F(SqliteStoreTest, FilesThatAreNotOurSavesAreRefusedAndLeftAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+        bool hintsMoveAside;
+    };
+    const std::vector<Case> cases = {
+        {"no SQLite header",
+         [&] {
+             std::string garbage;
+             for (int i = 0; i < 300; ++i) garbage += "this is not a database, it is a shopping list. ";
+             WriteBytes(SavePath(), garbage);
+             WriteBytes(Dir() / "save.db-wal", "garbage wal bytes");
+         },
+         "does not start with SQLite's header", true},
+        {"another application id",
+         [&] {
+             RawDb other(SavePath());
+             other.Exec("PRAGMA journal_mode=WAL");
+             other.Exec("PRAGMA application_id = 305419896");  // 0x12345678
+             other.Exec("CREATE TABLE scores(name TEXT, points INTEGER)");
+             other.Exec("INSERT INTO scores VALUES('ada', 99)");
+             other.KeepWalOnClose();  // their last commit stays in their -wal
+         },
+         "0x12345678", false},
+        {"tables but no application id",
+         [&] {
+             RawDb other(SavePath());
+             other.Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");  // even our shape
+             other.Exec("INSERT INTO kv VALUES('theirs', 1)");
+         },
+         "no application id", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(SavePath().string() + suffix);
+        c.make();
+        const std::string before = ReadBytes(SavePath());
+        const bool hadWal = fs::exists(Dir() / "save.db-wal");
+        const std::string walBefore = hadWal ? ReadBytes(Dir() / "save.db-wal") : "";
+
+        const std::string error = RefusedError(SavePath(), log_);
+
+        EXPECT_NE(error.find(SavePath().string()), std::string::npos) << error;
+        EXPECT_NE(error.find("is not an Idle Park save"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find("mv ") != std::string::npos, c.hintsMoveAside) << error;
+        EXPECT_EQ(ReadBytes(SavePath()), before);
+        if (hadWal) {
+            EXPECT_EQ(ReadBytes(Dir() / "save.db-wal"), walBefore);  // not checkpointed away
+        }
+        EXPECT_TRUE(FilesStartingWith(Dir(), "save.db.corrupt-").empty());
+    }
+}
+
+TEST_F(SqliteStoreTest, DamagedSaveOfOursIsMovedAsideWithItsCompanions) {
+    const std::string damaged = DamagedSaveBytes();
     const std::string wal = "garbage wal bytes";
-    WriteBytes(SavePath(), garbage);
+    WriteBytes(SavePath(), damaged);
     WriteBytes(Dir() / "save.db-wal", wal);
     WriteBytes(Dir() / "save.db-shm", "garbage shm bytes");
 
     SqliteStore store(SavePath(), log_);
 
     const fs::path aside = MovedAside();
-    EXPECT_EQ(ReadBytes(aside), garbage);  // moved, not emptied or deleted
+    EXPECT_EQ(ReadBytes(aside), damaged);  // moved, not emptied or deleted
     EXPECT_EQ(ReadBytes(aside.string() + "-wal"), wal);
-    // The -shm moves too, but not byte for byte: it is SQLite's shared-memory index of the
-    // -wal, and SQLite rebuilds it from the -wal as soon as the file is opened at all.
     EXPECT_TRUE(fs::exists(aside.string() + "-shm"));
     EXPECT_TRUE(LogNamesBoth(log_, SavePath(), aside)) << (log_.entries().empty() ? "" : log_.entries()[0].text);
     const std::string name = aside.filename().string();
@@ -243,43 +319,29 @@ TEST_F(SqliteStoreTest, GarbageFileIsMovedAsideWithItsCompanions) {
     ExpectFreshStoreWorks(store);
 }
 
-TEST_F(SqliteStoreTest, AnotherAppsDatabaseIsMovedAsideUntouched) {
+TEST_F(SqliteStoreTest, WalWithoutItsDatabaseIsMovedAsideNotDeleted) {
     {
-        RawDb other(SavePath());
-        other.Exec("PRAGMA journal_mode=WAL");
-        other.Exec("PRAGMA application_id = 305419896");  // 0x12345678
-        other.Exec("CREATE TABLE scores(name TEXT, points INTEGER)");
-        other.Exec("INSERT INTO scores VALUES('ada', 99)");
-        other.KeepWalOnClose();  // their last commit stays in their -wal
+        SqliteStore store(SavePath(), log_);
+        store.SetInt("wallet", 100);
     }
-    ASSERT_TRUE(fs::exists(Dir() / "save.db-wal"));
-    ASSERT_GT(fs::file_size(Dir() / "save.db-wal"), 0u);
-    const std::string walBytes = ReadBytes(Dir() / "save.db-wal");
+    {
+        RawDb writer(SavePath());
+        writer.KeepWalOnClose();
+        writer.Exec("UPDATE kv SET value = 250 WHERE key = 'wallet'");
+    }
+    const std::string wal = ReadBytes(Dir() / "save.db-wal");
+    ASSERT_FALSE(wal.empty());
+    fs::remove(SavePath());  // a careless copy took the database and left its -wal
+    log_.Clear();
 
     SqliteStore store(SavePath(), log_);
 
-    const fs::path aside = MovedAside();
-    EXPECT_TRUE(LogNamesBoth(log_, SavePath(), aside));
-    EXPECT_TRUE(log_.Contains("0x12345678"));
-    EXPECT_EQ(ReadBytes(aside.string() + "-wal"), walBytes);  // their WAL was not checkpointed away
-    {
-        RawDb moved(aside);
-        EXPECT_EQ(moved.Text("SELECT points FROM scores WHERE name = 'ada'"), "99");
-        EXPECT_EQ(moved.Text("PRAGMA application_id"), "305419896");
-    }
-    ExpectFreshStoreWorks(store);
-}
-
-TEST_F(SqliteStoreTest, UnstampedDatabaseWithTablesIsMovedAside) {
-    {
-        RawDb other(SavePath());
-        other.Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");  // even our shape
-        other.Exec("INSERT INTO kv VALUES('theirs', 1)");
-    }
-    SqliteStore store(SavePath(), log_);
-    const fs::path aside = MovedAside();
-    EXPECT_TRUE(LogNamesBoth(log_, SavePath(), aside));
-    EXPECT_EQ(RawDb(aside).Text("SELECT value FROM kv WHERE key = 'theirs'"), "1");
+    std::vector<fs::path> aside;
+    for (const fs::path& p : FilesStartingWith(Dir(), "save.db.corrupt-"))
+        if (p.string().ends_with("-wal")) aside.push_back(p);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(aside[0]), wal);
+    EXPECT_TRUE(log_.Contains(aside[0].string())) << (log_.entries().empty() ? "" : log_.entries()[0].text);
     ExpectFreshStoreWorks(store);
 }
 
@@ -343,7 +405,7 @@ TEST_F(SqliteStoreTest, MovedAsideNameGetsACounterWhenTaken) {
         occupied.push_back(Dir() / ("save.db.corrupt-" + std::string(stamp)));
         WriteBytes(occupied.back(), "earlier corrupt save " + std::to_string(delta));
     }
-    WriteBytes(SavePath(), std::string(2000, 'x'));
+    WriteBytes(SavePath(), DamagedSaveBytes());
     SqliteStore store(SavePath(), log_);
 
     for (size_t i = 0; i < occupied.size(); ++i)
@@ -352,7 +414,7 @@ TEST_F(SqliteStoreTest, MovedAsideNameGetsACounterWhenTaken) {
     for (const fs::path& p : FilesStartingWith(Dir(), "save.db.corrupt-"))
         if (p.filename().string().ends_with("-1")) aside = p;
     ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(ReadBytes(aside), std::string(2000, 'x'));
+    EXPECT_EQ(ReadBytes(aside), DamagedSaveBytes());
     EXPECT_TRUE(LogNamesBoth(log_, SavePath(), aside));
 }
 
@@ -423,21 +485,67 @@ TEST_F(SqliteStoreTest, GroupThatCannotTakeTheWriteLockSavesNothing) {
         store.SetInt("single", 1);  // a lone write fails the same way, and is only logged
         other.Exec("ROLLBACK");
     }
-    EXPECT_EQ(store.GetInt("wallet", 0), 100);
-    EXPECT_FALSE(store.HasKey("pad"));
-    EXPECT_FALSE(store.HasKey("single"));
+    {
+        // The disk keeps the last commit; the store reads back what the game wrote.
+        RawDb disk(SavePath());
+        EXPECT_EQ(disk.Text("SELECT value FROM kv WHERE key = 'wallet'"), "100");
+        EXPECT_EQ(disk.Text("SELECT count(*) FROM kv WHERE key IN ('pad', 'single')"), "0");
+    }
+    EXPECT_EQ(store.GetInt("wallet", 0), 70);
+    EXPECT_EQ(store.GetInt("pad", 0), 30);
+    EXPECT_TRUE(store.HasKey("single"));
+    EXPECT_TRUE(store.failing());
     EXPECT_TRUE(log_.Contains("BEGIN IMMEDIATE failed"));
     EXPECT_TRUE(log_.Contains(SavePath().string()));
 
-    store.SetInt("wallet", 50);
-    {
-        AtomicGroup group(store);
-        store.SetInt("pad", 50);
-    }
+    store.SetInt("wallet", 50);  // carries the failed writes with it
+    EXPECT_FALSE(store.failing());
     EXPECT_TRUE(log_.Contains("saving works again"));
     RawDb check(SavePath());
     EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'wallet'"), "50");
-    EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'pad'"), "50");
+    EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'pad'"), "30");
+    EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'single'"), "1");
+}
+
+// ---- one game per save -------------------------------------------------------------------
+
+TEST_F(SqliteStoreTest, SecondStoreOnTheSameSaveIsInUse) {
+    SqliteStore first(SavePath(), log_);
+    first.SetInt("wallet", 100);
+    try {
+        SqliteStore second(SavePath(), log_);
+        FAIL() << "a second store opened a save that is in use";
+    } catch (const StoreInUse& e) {
+        EXPECT_EQ(std::string(e.what()), "save '" + SavePath().string() + "' is in use by another running game");
+    }
+    EXPECT_EQ(RawDb(SavePath()).Text("SELECT value FROM kv WHERE key = 'wallet'"), "100");  // readers still read
+}
+
+TEST_F(SqliteStoreTest, KilledHolderReleasesTheSaveAtOnce) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        Log log;
+        SqliteStore store(SavePath(), log);
+        store.SetInt("wallet", 7);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_THROW(SqliteStore(SavePath(), log_), StoreInUse);
+
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    SqliteStore next(SavePath(), log_);  // no wait, no stale marker to clear
+    EXPECT_EQ(next.GetInt("wallet", 0), 7);
 }
 
 // ---- crashes -----------------------------------------------------------------------------
