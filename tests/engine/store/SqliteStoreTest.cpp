@@ -23,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/store/SqliteStore.h"
+#include "tests/common/FailingVfs.h"
 #include "tests/engine/store/StoreTestSupport.h"
 
 namespace eng {
@@ -447,22 +448,34 @@ TEST_F(SqliteStoreTest, FileInPlaceOfTheParentDirectoryThrows) {
     EXPECT_EQ(ReadBytes(Dir() / "blocker"), "a file, not a folder");
 }
 
+// File modes cannot stand for these (root ignores them), so the file system itself refuses,
+// as a read-only mount or a missing permission would.
 TEST_F(SqliteStoreTest, NoPermissionThrows) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
-    const fs::path locked = Dir() / "locked";
-    fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string error = OpenError(locked / "save.db", log_);
-    fs::permissions(locked, fs::perms::owner_all);
-    EXPECT_NE(error.find((locked / "save.db").string()), std::string::npos) << error;
+    test::FailingVfs vfs;
+    vfs.DenyOpen(true);
+    std::string error;
+    try {
+        SqliteStore store(SavePath(), log_, SqliteStore::kDefaultBusyTimeout, test::FailingVfs::kName);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find(SavePath().string()), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
 TEST_F(SqliteStoreTest, ReadOnlyFileThrows) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
     { SqliteStore store(SavePath(), log_); }
-    fs::permissions(SavePath(), fs::perms::owner_read);
-    const std::string error = OpenError(SavePath(), log_);
+    const std::string before = ReadBytes(SavePath());
+    test::FailingVfs vfs;
+    vfs.OpenReadOnly(true);
+    std::string error;
+    try {
+        SqliteStore store(SavePath(), log_, SqliteStore::kDefaultBusyTimeout, test::FailingVfs::kName);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(SavePath()), before);
     EXPECT_TRUE(FilesStartingWith(Dir(), "save.db.corrupt-").empty());
 }
 

@@ -2,6 +2,9 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
+#include "game/core/ParkStats.h"
+#include "tests/common/FailingVfs.h"
+#include "tests/engine/store/StoreTestSupport.h"
 #include "tests/game/progression/MoneyLevel.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace game {
@@ -164,6 +168,94 @@ TEST(MoneyStoreFaultTest, APowerCutAtAnyWriteLeavesTheMoneyOfBeforeOrAfterTheSte
         // The cut came during step `step - 1`: its money is all there or not at all.
         const long long before = totals[step - 1], after = totals[step];
         EXPECT_TRUE(total == before || total == after) << "reopened " << total << ", before " << before << ", after " << after;
+    }
+}
+
+// The real save file on a disk that fails one write transaction of the script, each in turn,
+// while the game plays on. Whenever a commit succeeds, the disk holds the wallet and piles the
+// game holds, and their sum is the starting money plus every payment so far; the failed
+// transaction leaves the disk exactly as the last successful commit left it.
+class FailedSaveRun {
+public:
+    explicit FailedSaveRun(int failAt) {
+        auto store = std::make_unique<eng::SqliteStore>(dir_.path() / "save.db", run.t.runtime.log(),
+                                                        eng::SqliteStore::kDefaultBusyTimeout, eng::test::FailingVfs::kName);
+        store_ = store.get();
+        run.t.runtime.SetStore(std::move(store));
+        disk_.emplace(dir_.path() / "save.db");
+        run.Load(Park());
+        run.t.Frames(1);
+        startMoney_ = MemoryTotal() - ParkStats::Of(run.t.runtime).moneyPaid();
+        lastDisk_ = DiskRows();
+        vfs.FailTransaction(failAt);
+        vfs.onTransactionEnd = [this](bool failed) { Check(failed); };
+    }
+    ~FailedSaveRun() { vfs.onTransactionEnd = nullptr; }
+
+    long long MemoryTotal() {
+        return static_cast<long long>(run.Wallet().money) + run.PileAt(kPileA).moneyValue + run.PileAt(kPileB).moneyValue;
+    }
+    long long DiskTotal() {
+        // A wallet never saved is the level's: the save holds only what changed.
+        return std::stoll(disk_->Text("SELECT coalesce((SELECT value FROM kv WHERE key = 'money'), " +
+                                      std::to_string(kStartWallet) +
+                                      ") + CAST(total(value) AS INTEGER) FROM kv WHERE key IN ('2000', '2100')"));
+    }
+    std::string DiskRows() { return disk_->Text("SELECT group_concat(key || '=' || value, ',') FROM (SELECT * FROM kv ORDER BY key)"); }
+    int StoreLines(const std::string& text) {
+        int n = 0;
+        for (const auto& e : run.t.log().entries()) n += e.text.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    eng::test::FailingVfs vfs;  // before the store, which uses it until its end
+    MoneyRun run;
+    eng::SqliteStore* store_ = nullptr;
+    int failedChecks = 0;
+
+private:
+    void Check(bool failed) {
+        const std::string rows = DiskRows();
+        if (failed) {
+            ++failedChecks;
+            EXPECT_EQ(rows, lastDisk_) << "the failed transaction changed the disk";
+            return;
+        }
+        EXPECT_EQ(DiskTotal(), MemoryTotal()) << rows;
+        EXPECT_EQ(MemoryTotal() - ParkStats::Of(run.t.runtime).moneyPaid(), startMoney_);
+        lastDisk_ = rows;
+    }
+
+    eng::test::TempDir dir_;
+    std::optional<eng::test::RawDb> disk_;
+    long long startMoney_ = 0;
+    std::string lastDisk_;
+};
+
+TEST(MoneyStoreFaultTest, AFailedSaveKeepsTheLastCommitOnDiskAndTheNextCommitCatchesUp) {
+    const auto script = Script();
+    int transactions = 0;
+    {
+        FailedSaveRun counting(0);
+        const int before = counting.vfs.transactions();
+        for (auto& step : script) step(counting.run);
+        transactions = counting.vfs.transactions() - before;
+    }
+    ASSERT_GT(transactions, 10);
+    for (int failAt = 1; failAt <= transactions; ++failAt) {
+        SCOPED_TRACE("failed transaction " + std::to_string(failAt));
+        FailedSaveRun r(failAt);
+        for (auto& step : script) step(r.run);
+        // The script ends on a collection the full wallet cannot take, which writes nothing:
+        // the last payment is what puts the game's state back on the disk.
+        r.run.PileAt(kPileB).IncreaseMoney(1);
+        EXPECT_EQ(r.failedChecks, 1);
+        EXPECT_FALSE(r.store_->failing());
+        EXPECT_EQ(r.DiskTotal(), r.MemoryTotal());
+        EXPECT_EQ(r.MemoryTotal(), static_cast<long long>(kStartWallet) + 159);
+        // Told once that saving failed, once that it works again.
+        EXPECT_EQ(r.StoreLines("failed"), 1);
+        EXPECT_EQ(r.StoreLines("saving works again"), 1);
     }
 }
 
