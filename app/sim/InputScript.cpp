@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/level/LevelLoader.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,9 +20,11 @@ namespace {
 }
 
 int ObjectId(const json& v, const std::string& file, const std::string& path) {
-    if (!v.is_number_integer() || v.get<long long>() < INT_MIN || v.get<long long>() > INT_MAX)
-        Fail(file, path, "expected an object id (a 32-bit integer)");
-    return v.get<int>();
+    // Unsigned first: read as signed, 2^64 - 1 would pass as -1.
+    const bool inRange = v.is_number_unsigned() ? v.get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX)
+                         : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
+    if (!inRange) Fail(file, path, "expected an object id (a 32-bit integer)");
+    return static_cast<int>(v.get<long long>());
 }
 }  // namespace
 
@@ -40,11 +43,11 @@ InputScript InputScript::Parse(const json& steps, const std::string& file) {
         if (auto it = s.find("stick"); it != s.end()) {
             ++kinds;
             step.kind = InputStep::Kind::Stick;
-            if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
+            // Checked as doubles: a value past float range must not reach the conversion.
+            if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
+                !(std::abs((*it)[0].get<double>()) <= 1) || !(std::abs((*it)[1].get<double>()) <= 1))
                 Fail(file, path + "/stick", "expected [horizontal, vertical] in -1..1");
             step.stick = {(*it)[0].get<float>(), (*it)[1].get<float>()};
-            if (std::abs(step.stick.x) > 1 || std::abs(step.stick.y) > 1)
-                Fail(file, path + "/stick", "expected [horizontal, vertical] in -1..1");
         }
         if (auto it = s.find("pointer"); it != s.end()) {
             ++kinds;
@@ -85,13 +88,8 @@ InputScript InputScript::Load(const std::string& path) {
     if (!in) throw std::runtime_error(path + ": cannot open the input file");
     std::stringstream ss;
     ss << in.rdbuf();
-    json steps;
-    try {
-        steps = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        throw std::runtime_error(path + ": not valid JSON (byte " + std::to_string(e.byte) + ")");
-    }
-    return Parse(steps, path);
+    // The level loader's parser: the same limits on nesting and numbers, the same messages.
+    return Parse(eng::LevelLoader::ParseJsonText(ss.str(), path), path);
 }
 
 void InputScript::ApplyDue(eng::Runtime& runtime, const InputDriver& driver, double dt) {

@@ -5,8 +5,11 @@
 #include "engine/core/FieldBinder.h"
 #include "engine/level/JsonPath.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -33,6 +36,18 @@ bool IsInt32(const json& v) {
     }
     return false;
 }
+
+// A JSON number as a float: only a finite value a float can hold (a larger double would turn
+// into infinity, or worse, on the way).
+bool ToFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+constexpr const char* kFloatRange = "a number within the range of a float (about 3.4e38)";
 
 // How "#N" references of one build resolve: template-local ids first (the objects of the copy
 // being made), then the scene's own ids.
@@ -89,7 +104,7 @@ protected:
     void OnFloat(const char* name, float& v) override {
         if (auto* j = Find(name)) {
             if (!j->is_number()) Fail(name, "expected a number");
-            v = j->get<float>();
+            if (!ToFloat(*j, v)) Fail(name, std::string("expected ") + kFloatRange);
         }
     }
     void OnDouble(const char* name, double& v) override {
@@ -113,7 +128,7 @@ protected:
                 Fail(name, "expected " + want);
             for (std::size_t i = 0; i < j->size(); ++i) {
                 if (!(*j)[i].is_number()) Fail(name, "expected " + want);
-                v[i] = (*j)[i].get<float>();
+                if (!ToFloat((*j)[i], v[i])) Fail(name, "expected " + want + ", each " + kFloatRange);
             }
             if (maxCount == 4 && j->size() == 3) v[3] = 1.0f;  // a colour without alpha is opaque
         }
@@ -239,12 +254,13 @@ private:
 public:
     static bool ParseRotation(const json& j, Quat& out) {
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-        for (auto& x : j)
-            if (!x.is_number()) return false;
+        float f[4] = {};
+        for (std::size_t i = 0; i < j.size(); ++i)
+            if (!ToFloat(j[i], f[i])) return false;
         if (j.size() == 3) {
-            out = EulerToQuat(Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+            out = EulerToQuat(Vec3(f[0], f[1], f[2]));
         } else {
-            const Quat q(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+            const Quat q(f[3], f[0], f[1], f[2]);
             if (!(glm::length(q) > 1e-6f)) return false;
             out = glm::normalize(q);
         }
@@ -378,9 +394,13 @@ public:
         for (auto it = overrides.begin(); it != overrides.end(); ++it) {
             const std::string p = Join(path, it.key());
             char* end = nullptr;
+            errno = 0;
             const long long local = std::strtoll(it.key().c_str(), &end, 10);
+            // Beyond 32 bits the key would wrap onto some other object's id.
+            if (errno == ERANGE || local < INT_MIN || local > INT_MAX)
+                throw LevelError(file, p, "a template-local id must be a 32-bit integer");
             auto target = scope.local.find(static_cast<int>(local));
-            if (*end != '\0' || target == scope.local.end())
+            if (it.key().empty() || *end != '\0' || target == scope.local.end())
                 throw LevelError(file, p, "no object with template-local id " + it.key() + " in the template");
             SceneObject& o = *target->second;
             const json& ov = it.value();
@@ -463,7 +483,15 @@ private:
             o.SetActive(it->get<bool>());
         }
         Transform& t = o.transform();
-        if (auto it = node.find("position"); it != node.end()) t.SetLocalPosition(ReadVec3(*it, file, Join(path, "position")));
+        if (auto it = node.find("position"); it != node.end()) {
+            const Vec3 at = ReadVec3(*it, file, Join(path, "position"));
+            const float farthest = std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+            if (farthest > LevelLoader::kMaxWorldCoordinate)
+                throw LevelError(file, Join(path, "position"),
+                                 "expected coordinates within the world, at most " +
+                                     std::to_string(static_cast<int>(LevelLoader::kMaxWorldCoordinate)) + " m from the origin");
+            t.SetLocalPosition(at);
+        }
         if (auto it = node.find("rotation"); it != node.end()) {
             Quat q;
             if (!ReadBinder::ParseRotation(*it, q))
@@ -471,15 +499,21 @@ private:
             t.SetLocalRotation(q);
         }
         if (auto it = node.find("scale"); it != node.end()) {
-            if (it->is_number()) t.SetLocalScale(Vec3(it->get<float>()));
-            else t.SetLocalScale(ReadVec3(*it, file, Join(path, "scale")));
+            float uniform = 0;
+            if (it->is_number()) {
+                if (!ToFloat(*it, uniform)) throw LevelError(file, Join(path, "scale"), std::string("expected ") + kFloatRange);
+                t.SetLocalScale(Vec3(uniform));
+            } else {
+                t.SetLocalScale(ReadVec3(*it, file, Join(path, "scale")));
+            }
         }
     }
 
     static Vec3 ReadVec3(const json& j, const std::string& file, const std::string& path) {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-            throw LevelError(file, path, "expected an array of 3 numbers");
-        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        Vec3 v;
+        if (!j.is_array() || j.size() != 3 || !ToFloat(j[0], v.x) || !ToFloat(j[1], v.y) || !ToFloat(j[2], v.z))
+            throw LevelError(file, path, std::string("expected an array of 3 numbers, each ") + kFloatRange);
+        return v;
     }
 
     SceneObject& BuildNode(const json& node, const std::string& file, const std::string& path, SceneObject* parent,
@@ -537,6 +571,45 @@ private:
     std::vector<std::tuple<Component*, std::string, std::string>> checks_;
 };
 
+LevelError TooDeep(const std::string& file, const std::string& path) {
+    return LevelError(file, path, "objects nested deeper than " + std::to_string(LevelLoader::kMaxChildrenDepth) +
+                                      " levels of children");
+}
+
+// A template is a plain tree of objects: placing another template from inside one could
+// recurse without end, so its keys are refused rather than ignored.
+void CheckTemplateTree(const json& node, const std::string& file, const std::string& path, int depth) {
+    if (!node.is_object()) return;  // reported with the right message when the template is used
+    if (depth > LevelLoader::kMaxChildrenDepth) throw TooDeep(file, path);
+    for (const char* key : {"template", "idBase", "override"})
+        if (node.contains(key))
+            throw LevelError(file, Join(path, key), "a template cannot place a template; place both in the level instead");
+    if (auto c = node.find("children"); c != node.end() && c->is_array())
+        for (std::size_t i = 0; i < c->size(); ++i) CheckTemplateTree((*c)[i], file, Join(Join(path, "children"), i), depth + 1);
+}
+
+// Where the text first nests deeper than the limit, or npos. Counted on the text, before
+// parsing, so no part of the program walks a tree that deep.
+std::size_t FirstTooDeep(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '{' || c == '[') {
+            if (++depth > limit) return i;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 // --- id checks ahead of building: every id of the level known and unique ---
 
 struct IdScan {
@@ -572,8 +645,9 @@ struct IdScan {
                 TemplateIds((*c)[i], t, Join(Join(tpath, "children"), i), hasBase, base, placePath, false, false);
     }
 
-    void Object(const json& node, const std::string& path) {
+    void Object(const json& node, const std::string& path, int depth = 0) {
         if (!node.is_object()) throw LevelError(file, path, "expected an object");
+        if (depth > LevelLoader::kMaxChildrenDepth) throw TooDeep(file, path);
         if (node.contains("template")) {
             if (!node["template"].is_string()) throw LevelError(file, Join(path, "template"), "expected a template name");
             auto t = rt.System<TemplateLibrary>().Find(node["template"].get<std::string>());
@@ -591,7 +665,7 @@ struct IdScan {
         ReadId(node, "id", path, id);
         Claim(id, path);
         if (auto c = node.find("children"); c != node.end() && c->is_array())
-            for (std::size_t i = 0; i < c->size(); ++i) Object((*c)[i], Join(Join(path, "children"), i));
+            for (std::size_t i = 0; i < c->size(); ++i) Object((*c)[i], Join(Join(path, "children"), i), depth + 1);
     }
 };
 
@@ -617,18 +691,26 @@ void LevelLoader::Install(Runtime& runtime, const std::string& levelsDir) {
     runtime.SetSceneSource([levelsDir](Runtime& rt, const std::string& name) { LoadFile(rt, Resolve(levelsDir, name)); });
 }
 
+nlohmann::json LevelLoader::ParseJsonText(const std::string& text, const std::string& file) {
+    if (const std::size_t at = FirstTooDeep(text, kMaxJsonDepth); at != std::string::npos)
+        throw LevelError(file, "", "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + LineAndColumn(text, at));
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw LevelError(file, "", "not valid JSON at " + LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0));
+    } catch (const json::exception& e) {
+        // The parser's other complaint: a number beyond the range of a double (1e400).
+        throw LevelError(file, "", std::string("a number beyond the range of a double: ") + e.what());
+    }
+}
+
 void LevelLoader::LoadFile(Runtime& runtime, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw LevelError(path, "", "cannot open the level file");
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
-    json level;
-    try {
-        level = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw LevelError(path, "", "not valid JSON at " + LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0));
-    }
+    const json level = ParseJsonText(text, path);
     LoadJson(runtime, level, path);
 }
 
@@ -647,8 +729,10 @@ void LevelLoader::LoadJson(Runtime& runtime, const json& level, const std::strin
     std::map<std::string, std::shared_ptr<const Template>> templates;
     if (auto t = level.find("templates"); t != level.end()) {
         if (!t->is_object()) throw LevelError(file, "/templates", "expected an object of templates by name");
-        for (auto it = t->begin(); it != t->end(); ++it)
+        for (auto it = t->begin(); it != t->end(); ++it) {
+            CheckTemplateTree(it.value(), file, Join("/templates", it.key()), 0);
             templates[it.key()] = std::make_shared<Template>(it.key(), file, Join("/templates", it.key()), it.value());
+        }
     }
     runtime.System<TemplateLibrary>().Set(std::move(templates));
 

@@ -34,6 +34,15 @@ private:
 class LevelLoader {
 public:
     static constexpr int kFormatVersion = 1;
+    // Limits no park comes near; past them level data is a mistake (or an attack), and is
+    // refused before it can exhaust the stack or memory. See docs/level-format.md.
+    // JSON nesting of the whole file: objects and arrays inside each other.
+    static constexpr int kMaxJsonDepth = 256;
+    // Objects below a root object through "children", in the level and in templates.
+    static constexpr int kMaxChildrenDepth = 64;
+    // [Units: m] Positions stay within this distance of the origin on each axis; navigation
+    // and physics grids are sized from them.
+    static constexpr float kMaxWorldCoordinate = 100000;
 
     // Makes runtime.LoadScene(name) read `<levelsDir>/<name>.json` (or `name` itself when it
     // is a path to a .json file).
@@ -44,6 +53,9 @@ public:
     // then leaves the scene empty.
     static void LoadFile(Runtime& runtime, const std::string& path);
     static void LoadJson(Runtime& runtime, const nlohmann::json& level, const std::string& file);
+    // Parses the text of a level (or of any JSON the game reads, such as an input script) within
+    // the limits above; LevelError naming `file` when it is not.
+    static nlohmann::json ParseJsonText(const std::string& text, const std::string& file);
 
     static SceneObject& Instantiate(Runtime& runtime, const Template& source, SceneObject* parent,
                                     const Vec3* position, const Quat* rotation);

@@ -31,6 +31,10 @@ constexpr float kDetailSampleCells = 6.0f;
 // level that asks for more than this many cells gets coarser cells rather than a build that
 // takes seconds or exhausts Detour's 16-bit vertex indices.
 constexpr double kMaxGridCells = 2048.0 * 2048.0;
+// [Units: m] The widest span a build takes on any axis: twice the level format's largest
+// coordinate. Shapes past it (a collider scaled to 1e30, or to infinity) would turn the grid
+// size into a number no int holds; such geometry builds no mesh at all.
+constexpr float kMaxBuildSpan = 200000.0f;
 // [Units: cells] Far above float error in a height, far below anything a level means.
 constexpr float kGridFloorLift = 1e-3f;
 
@@ -107,6 +111,9 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
     const float* verts = &geometry.vertices[0].x;
     const int nverts = static_cast<int>(geometry.vertices.size());
     rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(cfg.bmin[axis]) || !std::isfinite(cfg.bmax[axis]) || cfg.bmax[axis] - cfg.bmin[axis] > kMaxBuildSpan)
+            return nullptr;
     // Aligning the floor of the grid to whole cells keeps ground at a whole-cell height
     // (0 in every park) exactly where it is: voxel tops round up, and without the small
     // lift of the floor float error would round a whole-cell top up by one more cell.

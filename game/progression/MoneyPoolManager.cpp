@@ -1,5 +1,7 @@
 #include "game/progression/MoneyPoolManager.h"
 
+#include "engine/level/LevelError.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/level/LevelLoader.h"
 
@@ -8,6 +10,11 @@ namespace game {
 void MoneyPoolManager::Fields(eng::FieldBinder& b) {
     b.Field("pooledObject", pooledObject);
     b.Field("pooledAmount", pooledAmount);
+}
+
+void MoneyPoolManager::Validate(eng::LevelCheck& check) const {
+    check.Require(pooledAmount >= 0 && pooledAmount <= kMaxPooledAmount, "pooledAmount",
+                  "from 0 up to " + std::to_string(kMaxPooledAmount) + " pieces");
 }
 
 void MoneyPoolManager::OnFirstFrame() {

@@ -12,12 +12,16 @@ namespace game {
 class MoneyPoolManager : public Singleton<MoneyPoolManager> {
 public:
     static constexpr int kDefaultPooledAmount = 20;  // one full collection's burst
+    // Far more pieces than all piles of a park could launch at once; a level asking for more
+    // would only spend memory and start-up time on objects never seen.
+    static constexpr int kMaxPooledAmount = 10000;
 
     eng::TemplateRef pooledObject;                   // the piece; stored switched on
-    int pooledAmount = kDefaultPooledAmount;         // [Limit: >= 0] pieces made before the first frame
+    int pooledAmount = kDefaultPooledAmount;         // [Limit: 0..kMaxPooledAmount] pieces made before the first frame
     std::vector<eng::Ref<eng::SceneObject>> pooledObjects;
 
     void Fields(eng::FieldBinder& b) override;
+    void Validate(eng::LevelCheck& check) const override;
     void OnFirstFrame() override;
 
     // A free piece, growing the pool when every piece is out; nullptr without a template.

@@ -189,6 +189,11 @@ TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
         {R"([{"stick": [0, 1]}])", "in.json: /0/at: expected the step's time in seconds (>= 0)"},
         {R"([{"at": 1, "pointer": true, "walkTo": 3}])", "in.json: /0: expected exactly one of stick, pointer, walkTo or call"},
         {R"([{"at": 1, "call": {"object": 3, "component": "X"}}])", "in.json: /0/call/operation: expected a name"},
+        {R"([{"at": 1, "stick": [1e300, 0]}])", "in.json: /0/stick: expected [horizontal, vertical] in -1..1"},
+        {R"([{"at": 0, "pointer": true}, {"at": 1, "walkTo": 18446744073709551615}])",
+         "in.json: /1/walkTo: expected an object id (a 32-bit integer)"},
+        {R"([{"at": 1, "call": {"object": 4294967296, "component": "X", "operation": "Y"}}])",
+         "in.json: /0/call/object: expected an object id (a 32-bit integer)"},
     };
     for (const auto& c : cases) {
         try {
@@ -197,6 +202,16 @@ TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
+    }
+    // What the parser itself refuses names the file too.
+    Write("huge.json", R"([{"at": 1e999, "pointer": true}])");
+    try {
+        InputScript::Load((dir / "huge.json").string());
+        ADD_FAILURE() << "accepted a time past the range of a double";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "huge.json").string() + ": /: a number beyond the range of a double"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

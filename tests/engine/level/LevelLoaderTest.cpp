@@ -144,6 +144,79 @@ TEST_F(LevelLoaderTest, BadJsonFileReportsLineAndColumn) {
     }
 }
 
+// Level data no park needs, each refused with the file, the place and the limit instead of
+// exhausting the stack, memory or a float.
+TEST_F(LevelLoaderTest, DataPastTheFormatsLimitsIsALoadError) {
+    auto chain = [](int depth) {  // an object with `depth` levels of children below it
+        json node = {{"id", depth + 1}};
+        for (int d = depth; d > 0; --d) node = {{"id", d}, {"children", json::array({node})}};
+        return node;
+    };
+    const json seat = {{"id", 0}, {"name", "Seat"}, {"children", {{{"id", 1}, {"name", "Cushion"}}}}};
+    struct Case {
+        const char* name;
+        json level;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a float past float range", Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"speed", 1e300}}}}}})),
+         "levels/Test.json: /objects/0/components/0/speed: expected a number within the range of a float"},
+        {"a vector past float range", Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"offset", {0, -1e39, 0}}}}}}})),
+         "levels/Test.json: /objects/0/components/0/offset: expected an array of 3 numbers, each a number within"},
+        {"a position off the world", Level(json::array({{{"id", 1}, {"position", {0, 0, 2e5}}}})),
+         "levels/Test.json: /objects/0/position: expected coordinates within the world, at most 100000 m"},
+        {"a scale past float range", Level(json::array({{{"id", 1}, {"scale", 1e40}}})),
+         "levels/Test.json: /objects/0/scale: expected a number within the range of a float"},
+        {"children too deep", Level(json::array({chain(LevelLoader::kMaxChildrenDepth + 1)})),
+         "levels/Test.json: /objects/0" + [] {
+             std::string p;
+             for (int d = 0; d <= LevelLoader::kMaxChildrenDepth; ++d) p += "/children/0";
+             return p;
+         }() + ": objects nested deeper than 64 levels of children"},
+        {"a template placing a template",
+         Level(json::array(), {{"Seat", seat}, {"Row", {{"id", 0}, {"children", {{{"template", "Seat"}}}}}}}),
+         "levels/Test.json: /templates/Row/children/0/template: a template cannot place a template"},
+        {"an override key past 32 bits",
+         Level(json::array({{{"template", "Seat"}, {"id", 10}, {"idBase", 100}, {"override", {{"4294967297", {{"name", "X"}}}}}}}),
+               {{"Seat", seat}}),
+         "levels/Test.json: /objects/0/override/4294967297: a template-local id must be a 32-bit integer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = ErrorOf(c.level);
+        EXPECT_EQ(got.rfind(c.message, 0), 0u) << "got: " << got << "\nwanted: " << c.message;
+        EXPECT_TRUE(t.scene().objects().empty());
+    }
+    // Exactly at the limit still loads.
+    t.LoadLevel(Level(json::array({chain(LevelLoader::kMaxChildrenDepth)})));
+    EXPECT_NE(t.scene().FindById(LevelLoader::kMaxChildrenDepth + 1), nullptr);
+}
+
+TEST_F(LevelLoaderTest, FileTextPastTheParsersLimitsIsALoadError) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a number past double range", R"({"format": 1, "scene": "T", "objects": [{"id": 1, "position": [0, 1e400, 0]}]})",
+         ": /: a number beyond the range of a double"},
+        {"nesting past the limit", "{\"format\": 1, \"scene\": \"T\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         ": /: JSON nested deeper than 256 levels at line 1, column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ::testing::TempDir() + "limits-level.json";
+        std::ofstream(path) << c.text;
+        try {
+            LevelLoader::LoadFile(t.runtime, path);
+            ADD_FAILURE() << "expected a LevelError";
+        } catch (const LevelError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(path + c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST_F(LevelLoaderTest, TemplatePlacementWithIdsAndOverrides) {
     const json templates = {{"Seat", {{"id", 0}, {"name", "Seat"},
                                       {"components", {{{"type", "Sample"}, {"count", 1}, {"target", "#1"}}}},

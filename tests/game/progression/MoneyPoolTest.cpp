@@ -1,4 +1,5 @@
 #include "engine/haptics/Haptics.h"
+#include "engine/level/LevelError.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyToUI.h"
 #include "tests/game/progression/MoneyLevel.h"
@@ -178,6 +179,17 @@ TEST_F(MoneyToUITest, ASingleIconPulsesTheCounterOnArrival) {
     EXPECT_NEAR(Obj(kCounterIcon).transform().localScale().x, 2.6f, 1e-3f);
     t.Seconds(0.1);
     EXPECT_NEAR(Obj(kCounterIcon).transform().localScale().x, 2.0f, 1e-4f);
+}
+
+TEST_F(MoneyPoolTest, APoolOfMillionsIsALevelErrorNotMillionsOfObjects) {
+    MoneyRun run;
+    try {
+        run.Load({Pool(5'000'000), PlayerBody()});
+        FAIL() << "a pool of five million pieces loaded";
+    } catch (const eng::LevelError& e) {
+        EXPECT_NE(std::string(e.what()).find("/pooledAmount: expected from 0 up to 10000 pieces"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(run.t.scene().objects().empty());
 }
 
 }  // namespace
