@@ -1,9 +1,17 @@
+#include "app/CommandLine.h"
 #include "app/play/PlayCommand.h"
 #include "app/sim/SimCommand.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+
+namespace {
+// A check as CLI11 runs it: on the text as typed, before it is converted.
+CLI::Validator Check(std::string (*check)(const std::string&), const char* what) {
+    return CLI::Validator([check](std::string& value) { return check(value); }, what);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Idle Park: an idle amusement-park game"};
@@ -14,10 +22,10 @@ int main(int argc, char** argv) {
     simCmd->add_option("--level", sim.game.level, "Level name in the levels folder, or a path to a .json file")
         ->capture_default_str();
     simCmd->add_option("--save", sim.game.savePath, "Save file (default: the user's save under XDG_DATA_HOME)");
-    simCmd->add_option("--seed", sim.game.seed, "Seed of the random source")->capture_default_str();
-    simCmd->add_option("--seconds", sim.seconds, "Simulated seconds to run")->required()->check(CLI::NonNegativeNumber);
+    simCmd->add_option("--seed", sim.game.seed, "Seed of the random source")->capture_default_str()->check(Check(app::CheckSeed, "SEED"));
+    simCmd->add_option("--seconds", sim.seconds, "Simulated seconds to run")->required()->check(Check(app::CheckSeconds, "SECONDS"));
     simCmd->add_option("--input", sim.inputPath, "JSON array of timed input steps")->check(CLI::ExistingFile);
-    simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here");
+    simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here")->check(Check(app::CheckWritableFile, "FILE"));
     simCmd->add_option("--levels", sim.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
 
@@ -27,7 +35,7 @@ int main(int argc, char** argv) {
     playCmd->add_option("--level", play.game.level, "Level name in the levels folder, or a path to a .json file")
         ->capture_default_str();
     playCmd->add_option("--save", play.game.savePath, "Save file (default: the user's save under XDG_DATA_HOME)");
-    playCmd->add_option("--seed", play.game.seed, "Seed of the random source")->capture_default_str();
+    playCmd->add_option("--seed", play.game.seed, "Seed of the random source")->capture_default_str()->check(Check(app::CheckSeed, "SEED"));
     playCmd->add_option("--levels", play.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     playCmd->add_option("--size", windowSize, "Window size in pixels, WxH")
         ->capture_default_str()
@@ -38,11 +46,13 @@ int main(int argc, char** argv) {
             },
             "WxH"));
     playCmd->add_flag("--fullscreen", play.fullscreen, "Fill the screen");
-    playCmd->add_option("--screenshot", play.screenshotPath, "Write a PNG of the last frame and exit (needs --frames)");
+    playCmd->add_option("--screenshot", play.screenshotPath, "Write a PNG of the last frame and exit (needs --frames)")
+        ->check(Check(app::CheckWritableFile, "FILE"));
     playCmd->add_option("--frames", play.frames, "Frames to run before exiting")->check(CLI::PositiveNumber);
     playCmd->add_flag("--stats", play.stats, "Print frame-time percentiles and draw calls at exit");
     CLI::Option* record =
-        playCmd->add_option("--record", play.recordPath, "Write what was played as a sim --input file (plays at a fixed 1/60 s)");
+        playCmd->add_option("--record", play.recordPath, "Write what was played as a sim --input file (plays at a fixed 1/60 s)")
+            ->check(Check(app::CheckWritableFile, "FILE"));
     // A recording holds the person's hand; the pilot's run replays with `sim --autopilot` instead.
     playCmd->add_flag("--autopilot", play.autopilot, "A computer player steers the keeper")->excludes(record);
     playCmd->add_flag("--fixed-step", play.fixedStep, "Advance the game 1/60 s per frame whatever the clock says");

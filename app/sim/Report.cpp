@@ -113,4 +113,52 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
             {"simulatedSecondsPerWallSecond", simulatedSecondsPerWallSecond}};
 }
 
+std::string ValidUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        // Length of a well-formed sequence at i (no overlongs, no surrogates, at most U+10FFFF), or 0.
+        std::size_t len = 0;
+        const unsigned c = b[i];
+        auto cont = [&](std::size_t k) { return i + k < n && (b[i + k] & 0xC0) == 0x80; };
+        if (c < 0x80) len = 1;
+        else if (c >= 0xC2 && c <= 0xDF && cont(1)) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
+            const unsigned c1 = b[i + 1];
+            if (!(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0)) len = 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+            const unsigned c1 = b[i + 1];
+            if (!(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90)) len = 4;
+        }
+        if (len == 0) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+            ++i;
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
+nlohmann::json WithValidUtf8(const nlohmann::json& value) {
+    if (value.is_string()) return ValidUtf8(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& item : value) out.push_back(WithValidUtf8(item));
+        return out;
+    }
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) out[ValidUtf8(it.key())] = WithValidUtf8(it.value());
+        return out;
+    }
+    return value;
+}
+
 }  // namespace app

@@ -28,4 +28,10 @@ nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextColl
 // it was simulated, in simulated seconds per wall second.
 nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWallSecond);
 
+// Text in a report is whatever the game held: store keys from an edited save, names and
+// paths in the log. A copy where every string and key is valid UTF-8, each byte that is not
+// written as the four characters \xNN, so a report always parses and nothing is lost silently.
+nlohmann::json WithValidUtf8(const nlohmann::json& value);
+std::string ValidUtf8(const std::string& text);
+
 }  // namespace app

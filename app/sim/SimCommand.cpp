@@ -11,7 +11,12 @@
 #include "engine/ui/UIText.h"
 #include "game/characters/Player.h"
 
+#include "app/CommandLine.h"
+
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -72,7 +77,44 @@ InputDriver MakeInputDriver(eng::Runtime& runtime) {
     return driver;
 }
 
+namespace {
+// [Units: s] A run that has taken this much wall time shows its progress, when stderr is a
+// terminal someone is watching; shorter ones finish before a line would help.
+constexpr double kProgressAfter = 2.0;
+// [Units: s] How often the progress line is redrawn.
+constexpr double kProgressEvery = 0.5;
+// The wall clock is read once per this many frames: a simulated second.
+constexpr unsigned long long kProgressCheckFrames = 60;
+
+class Progress {
+public:
+    explicit Progress(double total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+    ~Progress() {
+        if (drawn_) std::fprintf(stderr, "\n");
+    }
+    void Update(double simulated, double wall) {
+        if (!shown_ || wall < kProgressAfter || wall - lastDrawn_ < kProgressEvery) return;
+        lastDrawn_ = wall;
+        drawn_ = true;
+        std::fprintf(stderr, "\ridlepark: simulated %.0f of %.0f s (%.0f%%)", simulated, total_,
+                     total_ > 0 ? 100.0 * simulated / total_ : 100.0);
+        std::fflush(stderr);
+    }
+
+private:
+    double total_;
+    bool shown_;
+    bool drawn_ = false;
+    double lastDrawn_ = 0;
+};
+}  // namespace
+
 int RunSim(const SimOptions& options) {
+    // The command line checks this too; a caller in code gets the same answer.
+    if (!std::isfinite(options.seconds) || options.seconds < 0 || options.seconds > kMaxSimulatedSeconds) {
+        std::cerr << "idlepark: --seconds: expected a number of seconds from 0 to " << static_cast<long long>(kMaxSimulatedSeconds) << "\n";
+        return 2;
+    }
     InputScript script;
     try {
         if (!options.inputPath.empty()) script = InputScript::Load(options.inputPath);
@@ -95,7 +137,11 @@ int RunSim(const SimOptions& options) {
         if (options.autopilot) autopilot.emplace(*runtime);
         const double dt = eng::Runtime::kHeadlessFrameTime;
         const double end = options.seconds - eng::Time::kTolerance;
+        Progress progress(options.seconds);
         while (runtime->time().unscaledTime() < end) {
+            if (runtime->time().frameCount() % kProgressCheckFrames == 0)
+                progress.Update(runtime->time().unscaledTime(),
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
             script.ApplyDue(*runtime, driver, dt);
             driver.beforeFrame();
             // After the script, so the pilot's hand is the one on the stick.
@@ -128,7 +174,14 @@ int RunSim(const SimOptions& options) {
             std::cerr << "idlepark: " << options.reportPath << ": cannot write the report\n";
             return 2;
         }
-        out << report.dump(2) << "\n";
+        out << WithValidUtf8(report).dump(2) << "\n";
+        out.close();
+        // A full disk shows only here, when the last buffer goes out: a report cut short
+        // must not pass for a run that worked.
+        if (!out) {
+            std::cerr << "idlepark: " << options.reportPath << ": the report could not be written whole\n";
+            return 1;
+        }
     }
     std::printf("simulated %.2f s in %llu frames (%.3f s wall), scene %s, checksum %s\n", options.seconds,
                 static_cast<unsigned long long>(runtime->time().frameCount()), wall,

@@ -1,4 +1,5 @@
 #include "app/sim/InputScript.h"
+#include "app/sim/Report.h"
 #include "app/sim/SimCommand.h"
 #include "engine/core/Log.h"
 #include "engine/store/SqliteStore.h"
@@ -246,13 +247,66 @@ TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCoun
     EXPECT_EQ(ReadReport("idle.json")["stats"]["admissions"], 0);
 }
 
+// Runs the executable; returns its exit status and what it wrote to stderr.
+std::pair<int, std::string> RunBinary(const fs::path& dir, const std::string& args) {
+    const fs::path err = dir / "stderr.txt";
+    const int status = std::system((std::string(IDLEPARK_BINARY) + " " + args + " 2>" + err.string() + " >/dev/null").c_str());
+    std::ifstream in(err);
+    return {WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
 TEST_F(SimCommandTest, TheExecutableExitsWithStatusTwoOnABadLevelOrCommandLine) {
     Write("broken.json", "{ not json");
-    const std::string base = std::string(IDLEPARK_BINARY) + " sim --save " + (dir / "save.db").string();
-    const int badLevel = std::system((base + " --seconds 1 --level " + (dir / "broken.json").string() + " 2>/dev/null").c_str());
-    const int badArgs = std::system((base + " --seconds -3 2>/dev/null").c_str());
-    EXPECT_EQ(WEXITSTATUS(badLevel), 2);
-    EXPECT_EQ(WEXITSTATUS(badArgs), 2);
+    fs::create_directories(dir / "a-folder");
+    const std::string base = "sim --save " + (dir / "save.db").string();
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"--seconds -3", "expected a number of seconds from 0 to 1000000000"},
+        {"--seconds nan", "expected a number of seconds"},
+        {"--seconds inf", "expected a number of seconds"},
+        {"--seconds 1e400", "expected a number of seconds"},
+        {"--seconds 1 --seed -1", "expected a whole number from 0 to 18446744073709551615"},
+        {"--seconds 1 --seed 99999999999999999999999", "expected a whole number from 0 to"},
+        {"--seconds 1 --report " + (dir / "no-such-folder" / "r.json").string(), "cannot write"},
+        {"--seconds 1 --report " + (dir / "a-folder").string(), "it is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto [status, err] = RunBinary(dir, base + " " + c.args);
+        EXPECT_EQ(status, 2) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_LT(err.size(), 400u) << "a short message, not a wall of digits";
+    }
+    EXPECT_FALSE(fs::exists(dir / "save.db")) << "a refused command line must not touch the save";
+    const auto [status, err] = RunBinary(dir, base + " --seconds 1 --level " + (dir / "broken.json").string());
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_NE(err.find("not valid JSON"), std::string::npos) << err;
+}
+
+TEST_F(SimCommandTest, AReportThatCannotBeWrittenWholeFailsTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    const auto [status, err] = RunBinary(dir, "sim --seconds 0.5 --save " + (dir / "save.db").string() + " --report /dev/full");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("could not be written whole"), std::string::npos) << err;
+}
+
+TEST_F(SimCommandTest, TheReportIsValidUtf8WhateverTheSaveHolds) {
+    {
+        eng::Log log;
+        eng::SqliteStore edited(dir / "save.db", log);
+        edited.SetInt("caf\xE9 \xFF", 3);  // Latin-1 bytes, as a hand-edited save might hold
+    }
+    ASSERT_EQ(RunSim(Options(0.5)), 0);
+    std::ifstream in(dir / "report.json");
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(ValidUtf8(text), text);
+    const json report = json::parse(text);
+    EXPECT_EQ(report["store"]["caf\\xE9 \\xFF"], 3) << report["store"].dump();
+    EXPECT_EQ(ValidUtf8("ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA0"), "ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA0");
+    EXPECT_EQ(ValidUtf8("\xC0\xAF \xED\xA0\x80"), "\\xC0\\xAF \\xED\\xA0\\x80");  // overlong, surrogate
 }
 
 }  // namespace
