@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace game {
@@ -179,20 +181,37 @@ TEST_F(BumperCarsTest, DirectionChangesStartAfterFiveRealSecondsAndRepeatAtEachC
     EXPECT_EQ(std::adjacent_find(intervals.begin(), intervals.end()), intervals.end());
 }
 
-TEST_F(BumperCarsTest, TheSameSeedDrawsTheSameIntervalsAndHeadings) {
+// A whole run through the real loop, hashed: every car's interval, place and heading. The
+// cars' headings come from the seeded random source, and the physics steps in a fixed order.
+TEST_F(BumperCarsTest, TheSameSeedGivesTheSameRunTwice) {
     auto run = [](std::uint64_t seed) {
         eng::test::TestRuntime rt(seed);
         test::RegisterRideTestComponents(rt.runtime.registry());
         ArenaOptions a;
         a.ride.host = true;
         rt.LoadLevel(test::BumperCarsPark(a));
-        rt.Seconds(8);
-        std::vector<float> out;
+        rt.Seconds(kRidesRegistered);
+        auto tmpl = rt.runtime.System<eng::TemplateLibrary>().Find("Customer");
+        auto* ride = rt.scene().FindById(arena::kBase)->GetComponent<BumperCars>();
+        for (int i = 0; i < 4; ++i) {
+            const eng::Vec3 at = rt.scene().FindById(arena::kBase + rides::kFirstLinePoint + i)->transform().position();
+            ride->GetCustomer(*eng::LevelLoader::Instantiate(rt.runtime, *tmpl, nullptr, &at, nullptr).GetComponent<Customer>());
+        }
+        rt.Seconds(30);  // boarding, ten seconds of driving with changes and hits, coasting
+        std::uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](float v) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        };
         for (int i = 0; i < 4; ++i) {
             const auto* car = rt.scene().FindById(arena::kBase + rides::kFirstSeat + i)->GetComponent<BumperCar>();
-            out.push_back(car->changeInterval());
+            const eng::Vec3 p = car->transform().position();
+            const eng::Quat q = car->transform().rotation();
+            for (float v : {car->changeInterval(), p.x, p.y, p.z, q.w, q.x, q.y, q.z}) mix(v);
         }
-        return out;
+        EXPECT_GE(ride->useCount, 1) << "the run ended";
+        return hash;
     };
     EXPECT_EQ(run(5), run(5));
     EXPECT_NE(run(5), run(6));
