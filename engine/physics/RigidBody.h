@@ -54,10 +54,11 @@ public:
     bool freezeRotationZ = false;
     // The body's collision layer by name; empty is the default layer of floors and walls.
     std::string layer;
-    // Layers this body passes through (see above); at most kMaxLayers names exist per world.
+    // Layers this body passes through (see above).
     std::vector<std::string> ignoreLayers;
 
-    // How many distinct layer names one world tells apart; further names act as the default.
+    // How many layers one world tells apart, the default one included: one bit each in the
+    // contact filter. Names met after that many act as the default layer.
     static constexpr int kMaxLayers = 32;
 
     // [Units: m/s, world] For kinematic bodies, the motion of the last step.
