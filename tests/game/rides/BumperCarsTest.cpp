@@ -344,6 +344,30 @@ TEST_P(BoardingTest, TheNextRidersBoardWhereTheCarsCameToRest) {
         EXPECT_EQ(next[static_cast<std::size_t>(i)]->transform().parent(), Car(i).sitPosition.get()) << i;
 }
 
+// Riders are let off inside their cars' hulls and walk out from there: unless walkers pass
+// through cars, each pushes its car out from under itself. The cars stand still through the
+// run here, so any move is a shove.
+TEST_P(BoardingTest, RidersLetOffInsideTheirCarsWalkOutWithoutShovingThem) {
+    ArenaOptions a;
+    a.ride.host = true;
+    a.speed = 0;
+    a.walkersPassCars = GetParam().walkersPassCars;
+    LoadArena(a);
+    t.Seconds(kRidesRegistered);
+    std::vector<Customer*> riders = Feed(arena::kBase, 4);
+    ASSERT_TRUE(RunUntil([&] { return Car(0).move; }, 20));
+    std::vector<eng::Vec3> parked;
+    for (int i = 0; i < 4; ++i) parked.push_back(CarAt(i).position());
+    ASSERT_TRUE(RunUntil([&] { return !Car(0).move; }, 11));
+    t.Seconds(3);  // the riders walk off to the exit
+    bool shoved = false;
+    for (int i = 0; i < 4; ++i)
+        if (glm::length(CarAt(i).position() - parked[static_cast<std::size_t>(i)]) > 0.05f) shoved = true;
+    EXPECT_EQ(shoved, GetParam().carsShoved);
+    for (std::size_t i = 0; i < riders.size(); ++i)
+        EXPECT_GT(glm::length(riders[i]->transform().position() - parked[i]), 0.5f) << "rider " << i << " walked away";
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BoardingTest, ::testing::Values(BoardingCase{true, false}, BoardingCase{false, true}));
 
 // Many runs in a row with the hired host: the cars stay in the arena and on their wheels.
