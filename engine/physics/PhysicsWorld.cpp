@@ -190,11 +190,12 @@ bool BodiesNested(const btCollisionObject* a, const btCollisionObject* b) {
 
 bool LayersMeet(const btCollisionObject* a, const btCollisionObject* b) {
     // Static solids and triggers sit on the default layer and ignore nothing.
-    const auto settings = [](const btCollisionObject* o) {
-        return o->getUserIndex() == kTagBody ? static_cast<const BodyEntry*>(o->getUserPointer())->applied : BodySettings{};
+    static const BodySettings kUnlayered{};
+    const auto settings = [](const btCollisionObject* o) -> const BodySettings& {
+        return o->getUserIndex() == kTagBody ? static_cast<const BodyEntry*>(o->getUserPointer())->applied : kUnlayered;
     };
-    const BodySettings sa = settings(a);
-    const BodySettings sb = settings(b);
+    const BodySettings& sa = settings(a);
+    const BodySettings& sb = settings(b);
     return !(sa.ignoreMask & sb.layerBit) && !(sb.ignoreMask & sa.layerBit);
 }
 
