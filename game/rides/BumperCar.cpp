@@ -71,7 +71,13 @@ void BumperCar::OnPhysicsStep() {
     eng::RigidBody* body = rb.get();
     if (!body) return;
     eng::Transform& t = transform();
-    body->SetVelocity(t.forward() * speed);
+    // Driving sets how the car runs along the floor, and it keeps falling: a vertical speed
+    // of zero every step would cancel gravity, and a car lifted in a crash would hover there
+    // until the run ends. It never keeps a speed upwards, though: a driving car shoved hard
+    // into a wall or another car would otherwise be thrown into the air.
+    eng::Vec3 drive = t.forward() * speed;
+    drive.y = std::min(body->velocity().y, 0.0f);
+    body->SetVelocity(drive);
     // No heading picked yet: the car drives straight on. Interpolating towards the all-zero
     // rotation would read as the identity and swing every car round to face +Z.
     if (IsUnset(targetRotation)) return;

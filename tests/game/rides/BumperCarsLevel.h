@@ -37,8 +37,10 @@ struct ArenaOptions {
     // The cars, each placed on the floor; by default a row across the arena facing north.
     std::vector<CarSpot> cars{{{-3, 0, 0}, 0}, {{-1, 0, 0}, 0}, {{1, 0, 0}, 0}, {{3, 0, 0}, 0}};
     int unmarkedWall = -1;     // the wall left without its mark, if any
-    float carFriction = 0.2f;  // 0: the floor takes nothing from a driving car
-    float carDamping = 0.5f;   // [Units: 1/s]
+    // Next to no friction, as in the park: a car pressed into a wall at full speed would grip
+    // it and climb. Damping slows a coasting car.
+    float carFriction = 0.02f;
+    float carDamping = 0.8f;   // [Units: 1/s]
     float carBounciness = 0.6f;
     float dropHeight = 0;      // [Units: m] cars start this far above the floor
     float speed = 10;          // [Units: m/s]

@@ -96,6 +96,19 @@ TEST_F(BumperCarsTest, ADrivingCarGoesAtItsSpeedAlongItsForward) {
     EXPECT_NEAR(YawGap(Yaw(CarAt(0)), 90), 0, 0.01f) << "no heading picked: it drives straight on";
 }
 
+// A driving car knocked into the air falls back as anything else does: the drive sets its
+// run along the floor, not its height.
+TEST_F(BumperCarsTest, ADrivingCarInTheAirFallsBackToTheFloor) {
+    ArenaOptions a = OneCar({{-4, 0, 0}, 90});
+    a.dropHeight = 1.0f;
+    a.carBounciness = 0;
+    LoadArena(a);
+    Car(0).move = true;
+    Step(25);  // half a second: a free fall from 1 m takes 0.45 s
+    EXPECT_NEAR(CarAt(0).position().y - arena::kCentre.y, 0, 0.02f);
+    EXPECT_NEAR(Car(0).rb->velocity().x, 10, 0.2f) << "and drove on meanwhile";
+}
+
 struct TurnCase {
     float rotationSpeed;  // [Units: 1/s]
     float fraction;       // of the way towards the target covered in one step of 0.02 s
