@@ -2,8 +2,10 @@
 #include "app/sim/SimCommand.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,8 @@ protected:
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));  // builds of other checkouts run the same test at once
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
