@@ -40,7 +40,7 @@ TEST(MoneyTextTest, DecimalSeparatorFollowsTheLocale) {
 }
 
 TEST(MoneyTextTest, ReadingThePlayersLocaleLeavesTheProcessInTheCLocale) {
-    (void)FormatMoney(1500, UserLocale());
+    (void)FormatMoney(1500);  // the player's locale, by default
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
     EXPECT_EQ(std::locale(), std::locale::classic());
     EXPECT_STREQ(std::localeconv()->decimal_point, ".");
