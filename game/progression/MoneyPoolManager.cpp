@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/level/LevelError.h"
+#include "engine/level/LevelLoader.h"
 #include "engine/level/Template.h"
 
 namespace game {
@@ -27,7 +28,7 @@ void MoneyPoolManager::OnFirstFrame() {
 
 eng::SceneObject* MoneyPoolManager::Make() {
     // Made switched on so each piece meets the player once, inside the pool, before its first flight.
-    eng::SceneObject& piece = runtime().Instantiate(*pooledObject);
+    eng::SceneObject& piece = eng::Instantiate(runtime(), *pooledObject);
     piece.SetActive(false);
     pooledObjects.push_back(piece.ref());
     return &piece;

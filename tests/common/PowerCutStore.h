@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/store/KeyValueStore.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/MemoryStore.h"
 
 #include <functional>
 #include <map>
