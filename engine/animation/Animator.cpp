@@ -2,7 +2,7 @@
 
 #include "engine/animation/AnimationWorld.h"
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
 #include <algorithm>
@@ -149,6 +149,10 @@ int Animator::LayerIndex(std::string_view name) const {
 int Animator::layerCount() const {
     EnsureReady();
     return static_cast<int>(layers_.size());
+}
+
+const std::string& Animator::LayerName(int layer) const {
+    return LayerAt(layer) ? def_->layers[static_cast<std::size_t>(layer)].name : kNoName;
 }
 
 const std::string& Animator::CurrentStateName(int layer) const {

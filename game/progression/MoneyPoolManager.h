@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/Singleton.h"
 
 #include <vector>
@@ -18,6 +18,9 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> pooledObjects;
 
     void Fields(eng::FieldBinder& b) override;
+    // A piece stored switched off would meet the player for the first time on a pile, as a
+    // pile switches it on, and stay there for good: the pool never gets it back.
+    void Validate(eng::LevelCheck& check) const override;
     void OnFirstFrame() override;
 
     // A free piece, growing the pool when every piece is out; nullptr without a template.

@@ -3,7 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"

@@ -299,11 +299,11 @@ TEST_F(BumperCarsTest, ARunDrivesEveryCarThenLetsEachRiderOffWhereItsCarStands) 
     std::vector<eng::Vec3> start;
     for (int i = 0; i < 4; ++i) start.push_back(CarAt(i).position());
     std::vector<Customer*> riders = Feed(arena::kBase, 4);
-    ASSERT_TRUE(RunUntil([&] { return Car(0).move; }, 20)) << "never started";
+    ASSERT_TRUE(t.RunUntil([&] { return Car(0).move; }, 20)) << "never started";
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(Car(i).move) << i;
     EXPECT_EQ(Paid(arena::kBase), 4 * arena::kBumperCarsValue);
     const double started = t.runtime.time().time();
-    ASSERT_TRUE(RunUntil([&] { return !Car(0).move; }, 11));
+    ASSERT_TRUE(t.RunUntil([&] { return !Car(0).move; }, 11));
     EXPECT_NEAR(t.runtime.time().time() - started, BumperCars::kDriveDuration, 2.0 / 60);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -334,10 +334,10 @@ TEST_P(BoardingTest, TheNextRidersBoardWhereTheCarsCameToRest) {
     LoadArena(a);
     t.Seconds(kRidesRegistered);
     Feed(arena::kBase, 4);
-    ASSERT_TRUE(RunUntil([&] { return Car(0).move; }, 20));
-    ASSERT_TRUE(RunUntil([&] { return !Arena().isActive; }, 12));
+    ASSERT_TRUE(t.RunUntil([&] { return Car(0).move; }, 20));
+    ASSERT_TRUE(t.RunUntil([&] { return !Arena().isActive; }, 12));
     // Let the cars coast to rest, then send the next four.
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(t.RunUntil([&] {
         for (int i = 0; i < 4; ++i)
             if (glm::length(Car(i).rb->velocity()) > 0.02f) return false;
         return true;
@@ -351,7 +351,7 @@ TEST_P(BoardingTest, TheNextRidersBoardWhereTheCarsCameToRest) {
             if (glm::length(CarAt(i).position() - rest[static_cast<std::size_t>(i)]) > 0.05f) shoved = true;
         return Car(0).isReady && Car(1).isReady && Car(2).isReady && Car(3).isReady;
     };
-    ASSERT_TRUE(RunUntil(allSeated, 30));
+    ASSERT_TRUE(t.RunUntil(allSeated, 30));
     EXPECT_EQ(shoved, GetParam().carsShoved);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(next[static_cast<std::size_t>(i)]->transform().parent(), Car(i).sitPosition.get()) << i;
@@ -368,10 +368,10 @@ TEST_P(BoardingTest, RidersLetOffInsideTheirCarsWalkOutWithoutShovingThem) {
     LoadArena(a);
     t.Seconds(kRidesRegistered);
     std::vector<Customer*> riders = Feed(arena::kBase, 4);
-    ASSERT_TRUE(RunUntil([&] { return Car(0).move; }, 20));
+    ASSERT_TRUE(t.RunUntil([&] { return Car(0).move; }, 20));
     std::vector<eng::Vec3> parked;
     for (int i = 0; i < 4; ++i) parked.push_back(CarAt(i).position());
-    ASSERT_TRUE(RunUntil([&] { return !Car(0).move; }, 11));
+    ASSERT_TRUE(t.RunUntil([&] { return !Car(0).move; }, 11));
     t.Seconds(3);  // the riders walk off to the exit
     bool shoved = false;
     for (int i = 0; i < 4; ++i)
