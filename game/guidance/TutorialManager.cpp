@@ -1,0 +1,78 @@
+#include "game/guidance/TutorialManager.h"
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/Runtime.h"
+#include "engine/level/FieldBinder.h"
+#include "engine/level/LevelError.h"
+#include "game/characters/Player.h"
+#include "game/characters/PlayerController.h"
+
+namespace game {
+
+void TutorialManager::Fields(eng::FieldBinder& b) {
+    b.Field("focusDuration", focusDuration);
+    b.Field("tutorialCamera1", tutorialCamera1);
+    b.Field("tutorialCamera2", tutorialCamera2);
+    b.Field("playerCamera", playerCamera);
+}
+
+void TutorialManager::Validate(eng::LevelCheck& check) const {
+    check.Require(focusDuration >= 0, "focusDuration", "a hold of 0 s or more");
+    const std::pair<const char*, const eng::Ref<eng::VirtualCamera>*> cameras[] = {
+        {"tutorialCamera1", &tutorialCamera1}, {"tutorialCamera2", &tutorialCamera2}};
+    for (const auto& [name, camera] : cameras) {
+        const eng::VirtualCamera* c = camera->get();
+        check.Require(c != nullptr, name, "a virtual camera");
+        // The tour places the camera itself; a target of its own would drag the view after a
+        // place that moves, and an active camera would steal the view outside tours.
+        check.Require(!c->follow && !c->lookAt, name, "a camera without follow or look-at target");
+        check.Require(!c->object().activeSelf(), name, "a camera whose object starts inactive");
+    }
+    check.Require(tutorialCamera1.get() != tutorialCamera2.get(), "tutorialCamera2", "a camera other than tutorialCamera1");
+}
+
+void TutorialManager::AddNewTutorialObject(eng::Transform& newObject) {
+    tutorialObjects.push_back(eng::Ref<eng::Transform>(&newObject, newObject.object().life()));
+    if (tutorialObjects.size() == 1) StartRoutine(RunTutorial());
+}
+
+void TutorialManager::LockToTarget(eng::Transform& target) {
+    currentTutorialCamera = currentTutorialCamera.get() == tutorialCamera1.get() ? tutorialCamera2 : tutorialCamera1;
+    if (eng::VirtualCamera* camera = currentTutorialCamera.get())
+        camera->transform().SetPosition(target.position() + camera->GetFollowOffset());
+}
+
+void TutorialManager::SetPlayerCanMove(bool value) {
+    Player* player = Player::Instance(runtime());
+    PlayerController* controller = player ? player->GetComponent<PlayerController>() : nullptr;
+    if (controller) controller->SetCanMove(value);
+}
+
+void TutorialManager::SetCurrentCameraActive(bool value) {
+    if (eng::VirtualCamera* camera = currentTutorialCamera.get()) camera->object().SetActive(value);
+}
+
+eng::Routine TutorialManager::RunTutorial() {
+    tutorialRunning = true;
+    SetPlayerCanMove(false);
+    co_await eng::Wait::Seconds(kLeadIn);
+
+    // Starting from the first camera makes the first place show through the second.
+    currentTutorialCamera = tutorialCamera1;
+    // The length is read afresh each time: places queued during a hold join this tour.
+    for (std::size_t index = 0; index < tutorialObjects.size(); ++index) {
+        eng::Transform* place = tutorialObjects[index].get();
+        // A place destroyed while it waited has nowhere to show: it costs no hold.
+        if (!place) continue;
+        LockToTarget(*place);
+        SetCurrentCameraActive(true);
+        co_await eng::Wait::Seconds(focusDuration);
+        SetCurrentCameraActive(false);
+    }
+    SetCurrentCameraActive(false);
+    tutorialObjects.clear();
+    SetPlayerCanMove(true);
+    tutorialRunning = false;
+}
+
+}  // namespace game
