@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -18,7 +21,8 @@ class PadTestLevelTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() / "idlepark-sim-padtest";
+        // Per process: other checkouts on the machine may run this test at the same time.
+        dir = fs::temp_directory_path() / ("idlepark-sim-padtest-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@ class SimCommandTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
+        // Per process too: other checkouts on the machine run the same tests at the same time.
         dir = fs::temp_directory_path() /
-              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
