@@ -2,6 +2,7 @@
 #include "app/sim/SimCommand.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,10 +20,9 @@ class SimCommandTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        // Per process too: other checkouts on the machine run the same tests at the same time.
         dir = fs::temp_directory_path() /
               ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
+               std::to_string(::getpid()));  // builds of other checkouts run the same test at once
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
