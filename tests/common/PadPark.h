@@ -101,15 +101,19 @@ inline json TourCamera(int id, const char* name) {
 
 // Everything a pad reaches for: the ground and its navigation manager, the stick, the player's
 // and the two tutorial cameras with a brain that blends quicker than a hold, the tour, the compass.
-inline std::vector<json> PadManagers(float focusDuration = 1) {
+// Without `navigation` the park has no mesh to bake (a rebuild then ends at once), which keeps
+// tests that load the park hundreds of times quick.
+inline std::vector<json> PadManagers(float focusDuration = 1, bool navigation = true) {
     using namespace pads;
+    json navManager = {{"type", "NavMeshManager"}};
+    if (navigation) navManager["surface"] = IdRef(kSurface);
     return {
         {{"id", kGround},
          {"name", "Ground"},
          {"position", {0, -0.5, 0}},
          {"components", {{{"type", "NavModifier"}, {"area", "Walkable"}, {"size", {60, 1, 60}}}}}},
-        {{"id", kSurface}, {"name", "NavSurface"}, {"components", {{{"type", "NavSurface"}}}}},
-        {{"id", kNavManager}, {"name", "NavMeshManager"}, {"components", {{{"type", "NavMeshManager"}, {"surface", IdRef(kSurface)}}}}},
+        {{"id", kSurface}, {"name", "NavSurface"}, {"active", navigation}, {"components", {{{"type", "NavSurface"}}}}},
+        {{"id", kNavManager}, {"name", "NavMeshManager"}, {"components", {navManager}}},
         {{"id", kJoystick}, {"name", "Joystick"}, {"components", {{{"type", "Joystick"}}}}},
         {{"id", kPlayerCam},
          {"name", "PlayerCam"},
@@ -150,8 +154,10 @@ public:
     eng::test::TestRuntime t;
     PadStepCounter* counter = nullptr;
 
+    bool navigation = true;
+
     void Load(int money, const std::vector<json>& after, const std::vector<json>& before = {}, float focusDuration = 1) {
-        std::vector<json> objects = PadManagers(focusDuration);
+        std::vector<json> objects = PadManagers(focusDuration, navigation);
         objects.insert(objects.end(), before.begin(), before.end());
         objects.push_back(PadPlayer(money));
         objects.insert(objects.end(), after.begin(), after.end());
