@@ -1,5 +1,6 @@
 #include "game/guidance/TutorialManager.h"
 
+#include "engine/camera/CameraBrain.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Runtime.h"
 #include "engine/level/FieldBinder.h"
@@ -29,6 +30,11 @@ void TutorialManager::Validate(eng::LevelCheck& check) const {
         check.Require(!c->object().activeSelf(), name, "a camera whose object starts inactive");
     }
     check.Require(tutorialCamera1.get() != tutorialCamera2.get(), "tutorialCamera2", "a camera other than tutorialCamera1");
+    // A blend as long as the hold never arrives: the view would turn back before it got there.
+    // The level is still loading, so nothing counts as active in the scene yet.
+    for (const eng::CameraBrain* brain : scene().FindAll<eng::CameraBrain>(true))
+        check.Require(brain->defaultBlend == 0 || brain->defaultBlend < focusDuration, "focusDuration",
+                      "a hold longer than the camera brain's blend of " + std::to_string(brain->defaultBlend) + " s");
 }
 
 void TutorialManager::AddNewTutorialObject(eng::Transform& newObject) {

@@ -169,7 +169,7 @@ TEST_F(TutorialManagerTest, PlacesDestroyedBeforeTheirTurnCostNoHold) {
     EXPECT_FALSE(run.Obj(kTutorialCam1).activeSelf() || run.Obj(kTutorialCam2).activeSelf());
 }
 
-TEST_F(TutorialManagerTest, ATutorialCameraWithATargetOfItsOwnOrOnAtStartIsALevelError) {
+TEST_F(TutorialManagerTest, ATutorialCameraWithATargetOfItsOwnOrOnAtStartOrAHoldShorterThanTheBlendIsALevelError) {
     struct Case {
         const char* what;
         const char* key;
@@ -196,6 +196,12 @@ TEST_F(TutorialManagerTest, ATutorialCameraWithATargetOfItsOwnOrOnAtStartIsALeve
             EXPECT_NE(std::string(e.what()).find("tutorialCamera2"), std::string::npos) << e.what();
         }
     }
+    // The brain blends in 0.4 s: a hold of 0.4 s would leave before the view arrived.
+    eng::test::TestRuntime rt;
+    RegisterAllComponents(rt.runtime.registry());
+    std::vector<json> objects = PadManagers(0.4f);
+    objects.push_back(PadPlayer(0));
+    EXPECT_THROW(rt.LoadLevel(LevelWith(objects)), eng::LevelError);
 }
 
 }  // namespace
