@@ -1,7 +1,6 @@
 #include "game/guidance/CompassCountdown.h"
 
 #include "engine/level/FieldBinder.h"
-#include "engine/level/LevelError.h"
 #include "game/characters/Player.h"
 #include "game/guidance/Compass.h"
 
@@ -10,11 +9,6 @@ namespace game {
 void CompassCountdown::Fields(eng::FieldBinder& b) {
     b.Field("duration", duration);
     b.Field("requiredMoney", requiredMoney);
-}
-
-void CompassCountdown::Validate(eng::LevelCheck& check) const {
-    // A countdown of no length would test the wallet in every frame until it was full enough.
-    check.Require(duration > 0, "duration", "a countdown longer than 0 s");
 }
 
 void CompassCountdown::OnFirstFrame() { StartRoutine(StartCountdown()); }

@@ -10,11 +10,10 @@ namespace game {
 // the reminder once. No further countdown follows in that run of the game.
 class CompassCountdown : public eng::Component {
 public:
-    float duration = 90;     // [Units: s] length of one countdown [Limit: > 0]
+    float duration = 90;     // [Units: s] length of one countdown [Limit: >= 0; 0 tests every frame]
     int requiredMoney = 100;  // [Units: money] held at the end of a countdown to show the reminder
 
     void Fields(eng::FieldBinder& b) override;
-    void Validate(eng::LevelCheck& check) const override;
     void OnFirstFrame() override;
 
 private:

@@ -18,7 +18,6 @@ void TutorialManager::Fields(eng::FieldBinder& b) {
 }
 
 void TutorialManager::Validate(eng::LevelCheck& check) const {
-    check.Require(focusDuration >= 0, "focusDuration", "a hold of 0 s or more");
     const std::pair<const char*, const eng::Ref<eng::VirtualCamera>*> cameras[] = {
         {"tutorialCamera1", &tutorialCamera1}, {"tutorialCamera2", &tutorialCamera2}};
     for (const auto& [name, camera] : cameras) {

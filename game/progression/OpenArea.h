@@ -46,7 +46,6 @@ public:
     void OnFirstFrame() override;
     void OnBodyStay(eng::Collider& other) override;
 
-    bool isOpen() const { return started_ && currentPrice == 0; }
     // The step rule: what one physics step moves from a wallet of `money` into the pad.
     static int StepSize(int currentPrice, int startPrice, int money);
     // 1 − clamp01(current / start); a pad without a positive full price is empty while
