@@ -20,6 +20,8 @@ std::string SceneChecksum(eng::Runtime& runtime);
 using TextCollector = std::function<void(eng::Runtime&, nlohmann::json& texts)>;
 
 // The headless run's report: scene, seconds, frames, log, store, texts, objects, checksum.
+// Each object lists its id, name, active flag, world position and rotation (Euler degrees),
+// the current state of each animator layer by layer name, and a fill image's fill amount.
 nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts);
 
 // What happened in the park (admissions, rides, breakdowns, money, customers) and how fast

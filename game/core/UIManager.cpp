@@ -13,7 +13,7 @@ void UIManager::OnFirstFrame() { UpdateMoneyText(); }
 void UIManager::UpdateMoneyText() {
     Player* player = Player::Instance(runtime());
     if (!player || !moneyText) return;
-    moneyText->SetText(FormatMoney(player->money, LocaleDecimalSeparator()));
+    moneyText->SetText(FormatMoney(player->money, UserLocale()));
 }
 
 }  // namespace game

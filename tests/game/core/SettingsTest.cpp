@@ -111,5 +111,28 @@ TEST_F(SettingsTest, OpeningOffersOnlyThePrivacySettingsAndClosingStoresNothing)
     EXPECT_TRUE(Shown(1000));
 }
 
+TEST_F(SettingsTest, EveryOpenCloseAndSwitchIsConfirmedByItsCueAndOneMediumPulse) {
+    t.runtime.store().SetInt(Settings::kHapticKey, 1);  // pulses are felt
+    Start();
+    auto* device = eng::NullAudioDevice::Find(t.runtime);
+    struct Case {
+        const char* operation;
+        const char* cue;
+    } cases[] = {{"OpenSettingPanel", "openSettings"}, {"ToggleMusic", "toggleSettings"},
+                 {"ToggleMusic", "toggleSettings"},    {"CloseSettingsPanel", "closeSettings"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const std::size_t cues = device->oneShots().size();
+        const auto medium = eng::Haptics::Backend(t.runtime).count(eng::HapticPreset::MediumImpact);
+        const auto pulses = Pulses();
+        ASSERT_TRUE(S().CallOperation(c.operation));
+        ASSERT_EQ(device->oneShots().size(), cues + 1);
+        EXPECT_EQ(device->oneShots().back().clip, c.cue);
+        EXPECT_GT(device->oneShots().back().gain, 0);
+        EXPECT_EQ(eng::Haptics::Backend(t.runtime).count(eng::HapticPreset::MediumImpact), medium + 1);
+        EXPECT_EQ(Pulses(), pulses + 1);  // and no other pulse
+    }
+}
+
 }  // namespace
 }  // namespace game
