@@ -15,6 +15,7 @@
 #include "game/rides/RideCycle.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,7 +48,7 @@ protected:
     };
 
     void SetUp() override {
-        // Per process: builds of other checkouts run the same test at once.
+        // The process id keeps runs from other checkouts on the same machine apart.
         dir_ = fs::temp_directory_path() / ("idlepark-autopilot-park-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);

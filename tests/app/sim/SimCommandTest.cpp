@@ -20,9 +20,10 @@ class SimCommandTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(::getpid()));  // builds of other checkouts run the same test at once
+        // The process id keeps runs of this suite from other checkouts on the same machine
+        // out of each other's files.
+        dir = fs::temp_directory_path() / ("idlepark-sim-" + std::to_string(::getpid()) + "-" +
+                                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
