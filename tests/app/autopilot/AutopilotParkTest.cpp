@@ -23,8 +23,6 @@
 #include <memory>
 #include <set>
 
-#include <unistd.h>
-
 namespace app {
 namespace {
 

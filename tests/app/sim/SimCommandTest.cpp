@@ -2,7 +2,6 @@
 #include "app/sim/SimCommand.h"
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
