@@ -13,6 +13,7 @@
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
 #include "game/flow/FlowModule.h"
+#include "game/guidance/GuidanceModule.h"
 #include "game/progression/ProgressionModule.h"
 #include "game/rides/RidesModule.h"
 #include "game/scenery/SceneryModule.h"
@@ -33,6 +34,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterCoreComponents(registry);
     RegisterFlowComponents(registry);
     RegisterProgressionComponents(registry);
+    RegisterGuidanceComponents(registry);
     RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
 }
