@@ -16,6 +16,7 @@
 #include "game/progression/ProgressionModule.h"
 #include "game/rides/RidesModule.h"
 #include "game/scenery/SceneryModule.h"
+#include "game/services/ServicesModule.h"
 
 namespace game {
 
@@ -35,6 +36,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterProgressionComponents(registry);
     RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
+    RegisterServiceComponents(registry);
 }
 
 }  // namespace game
