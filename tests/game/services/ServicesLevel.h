@@ -3,6 +3,7 @@
 #include "engine/level/LevelLoader.h"
 #include "engine/particles/ParticleEffect.h"
 #include "game/characters/StackItem.h"
+#include "game/core/ParkStats.h"
 #include "game/progression/FixArea.h"
 #include "game/progression/FixAreaManager.h"
 #include "game/services/HotDogStand.h"
