@@ -107,5 +107,20 @@ TEST_F(ItemShelfTest, APlayerAndAWorkerArrivingTogetherGetOneBoxBetweenThem) {
     EXPECT_EQ(total(), 2u);
 }
 
+TEST_F(ItemShelfTest, SwitchedOffMidHandOutItShowsItsSlotsAndHandsOutAgainOnceBackOn) {
+    ServicesOptions o;
+    o.playerCapacity = 2;
+    Load(o);
+    t.Frames(1);
+    PlayerTo(kShelfAt);
+    ASSERT_TRUE(RunUntil([&] { return Shelf().givingItem; }, 1));
+    Obj(kShelf).SetActive(false);
+    t.Seconds(1);
+    Obj(kShelf).SetActive(true);
+    EXPECT_FALSE(Shelf().givingItem);
+    EXPECT_TRUE(SlotShown(0)) << "the refill was cut short with the switch-off";
+    ASSERT_TRUE(RunUntil([&] { return ThePlayer().GetItemList().size() == 2; }, 1));
+}
+
 }  // namespace
 }  // namespace game
