@@ -74,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandIntake,
                                            IntakeCase{"WorkerWithAnotherType", true, ItemType::IceCreamBox, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(FoodStandTest, APlayerAndAWorkerArrivingTogetherHandOverOneBoxBetweenThem) {
+    ServicesOptions o;
+    o.workers = 1;
+    Load(o);
+    t.Frames(1);
+    GiveBoxes(ThePlayer(), 2);
+    GiveBoxes(Worker(0), 2);
+    t.Seconds(0.3);  // settled, and the worker still idle where it is put
+    PlayerTo(AtStand(kHotDog) + eng::Vec3(0.5f, 0, 0));
+    Worker(0).transform().SetPosition(Obj(kHotDog + kDeliver).transform().position());
+    ASSERT_TRUE(RunUntil([&] { return Stand(kHotDog).GetCapacity() > 0; }, 0.5));
+    EXPECT_EQ(Stand(kHotDog).GetCapacity(), 1);
+    EXPECT_EQ(ThePlayer().GetItemList().size() + Worker(0).GetItemList().size(), 3u);
+    t.Seconds(FoodStand::kIntakeInterval - 2 * kFrame);
+    EXPECT_EQ(Stand(kHotDog).GetCapacity(), 1);
+}
+
 TEST_F(FoodStandTest, TwoUnitsServeFourCustomersOnePerPassEachPayingAndTheFifthWaits) {
     ServicesOptions o;
     o.hotDog.stocked = 2;
