@@ -22,6 +22,11 @@ void Staff::Validate(eng::LevelCheck& check) const {
     check.Require(static_cast<bool>(itemShelf), "itemShelf", "the ItemShelf this worker fetches from");
 }
 
+void Staff::OnEnable() {
+    // Switched off on its way, its walk ended with it: the state it is in sends it on again.
+    if (currentState && currentState != &staffIdle) currentState->EnterState(*this);
+}
+
 void Staff::OnFirstFrame() {
     // Idle is taken without its entry; the first search comes a second later in unscaled
     // time, so the stands have registered by then.

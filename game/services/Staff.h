@@ -31,6 +31,7 @@ public:
 
     void Fields(eng::FieldBinder& b) override;
     void Validate(eng::LevelCheck& check) const override;
+    void OnEnable() override;
     void OnFirstFrame() override;
     void OnFrame() override;
 

@@ -127,6 +127,18 @@ TEST_F(StaffTest, AFullStackWhoseStandFilledMeanwhileLooksForAJobInsteadOfDelive
     EXPECT_TRUE(Asleep(0));
 }
 
+TEST_F(StaffTest, SwitchedOffOnItsWayItWalksOnOnceBackOn) {
+    ServicesOptions o;
+    o.workers = 1;
+    Load(o);
+    ASSERT_TRUE(RunUntil([&] { return Worker(0).currentState == &Worker(0).staffGetSupplyBox; }, 2));
+    t.Seconds(0.3);
+    Obj(kFirstWorker).SetActive(false);
+    t.Seconds(1);
+    Obj(kFirstWorker).SetActive(true);
+    EXPECT_TRUE(RunUntil([&] { return !Worker(0).IsCapacityAvailable(); }, 15));
+}
+
 TEST_F(StaffTest, TwoWorkersPickTheSameStand) {
     ServicesOptions o;
     o.workers = 2;
