@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // Object ids of the shipped park the run steers to.
-constexpr int kDeskZone = 525, kShelf = 1410, kIceCreamStand = 1500;
+constexpr int kDeskZone = 525, kCrossPath = 202, kShelf = 1410, kIceCreamStand = 1500;
 // The two rides the small park leaves out (their whole id blocks).
 constexpr int kFirstLeftOut = 800, kLastLeftOut = 999;
 
@@ -42,10 +42,11 @@ TEST(ServicesParkSimTest, AScriptedPlayerStocksAStandBesideTheWorkerThenWorksThe
     fs::create_directories(dir);
     std::ofstream(dir / "park.json") << SmallServicesPark().dump();
     // A stack of boxes from the shelf to the ice cream stand while the worker starts on the
-    // hot dog stand, then the desk.
+    // hot dog stand, then round the hedge by the cross path to the desk.
     std::ofstream(dir / "steps.json") << json::array({{{"at", 0.5}, {"walkTo", kShelf}},
                                                       {{"at", 8}, {"walkTo", kIceCreamStand}},
-                                                      {{"at", 16}, {"walkTo", kDeskZone}}})
+                                                      {{"at", 16}, {"walkTo", kCrossPath}},
+                                                      {{"at", 21}, {"walkTo", kDeskZone}}})
                                              .dump();
     SimOptions o;
     o.seconds = 70;
