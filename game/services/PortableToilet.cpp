@@ -37,7 +37,7 @@ void PortableToilet::Validate(eng::LevelCheck& check) const {
 void PortableToilet::OnEnable() {
     StartRoutine(Subscribe());
     // Back from a switch-off: whoever waits goes in, if it works.
-    if (!activeCustomer && IsWorking()) AdmitNext();
+    if (!occupied_ && IsWorking()) AdmitNext();
 }
 
 void PortableToilet::OnFirstFrame() { fixArea->OnAreaFixed.Add(this, &PortableToilet::Fix); }
@@ -49,6 +49,7 @@ void PortableToilet::OnDisable() {
     if (Customer* user = activeCustomer.get())
         if (CustomerManager* manager = CustomerManager::Instance(*this)) manager->SendToLeavePoint(*user);
     activeCustomer.reset();
+    occupied_ = false;
 }
 
 eng::Routine PortableToilet::Subscribe() { return CustomerManager::SubscribeSideActivity(*this, *this); }
@@ -58,7 +59,7 @@ bool PortableToilet::IsWorking() const { return fixArea && fixArea->IsAreaFixed(
 bool PortableToilet::IsAvailable() { return line_.Count() < linePoints.size(); }
 
 void PortableToilet::GetCustomer(Customer& customer) {
-    if (activeCustomer || !IsWorking()) {
+    if (occupied_ || !IsWorking()) {
         // The dispatcher asks IsAvailable first; one refused all the same walks out.
         if (!line_.Join(customer))
             if (CustomerManager* manager = CustomerManager::Instance(*this)) manager->SendToLeavePoint(customer);
@@ -69,6 +70,7 @@ void PortableToilet::GetCustomer(Customer& customer) {
 
 void PortableToilet::Admit(Customer& customer) {
     activeCustomer = customer.RefAs<Customer>();
+    occupied_ = true;
     LineQueue::Send(customer, *toiletPosition);
     StartRoutine(CheckCustomerReached(activeCustomer));
 }
@@ -87,6 +89,7 @@ eng::Routine PortableToilet::CheckCustomerReached(eng::Ref<Customer> customer) {
         if (!c) {
             // Destroyed on its way (an exit volume): no use, no payment; the toilet is free.
             activeCustomer.reset();
+            occupied_ = false;
             if (IsWorking()) AdmitNext();
             co_return;
         }
@@ -114,6 +117,7 @@ eng::Routine PortableToilet::StartToiletAction(eng::Ref<Customer> customer) {
 
 void PortableToilet::FinishUse() {
     activeCustomer.reset();
+    occupied_ = false;
     if (++useCount == useLimit) {
         useCount = 0;
         // Unlike a ride, the toilet breaks on every limit, outside the park's repair budget.
@@ -126,7 +130,7 @@ void PortableToilet::FinishUse() {
 void PortableToilet::Fix() {
     if (fixParticle) fixParticle->Play();
     // Switched off, the toilet admits nobody; it lets them in when it is switched on again.
-    if (isActiveAndEnabled() && !activeCustomer) AdmitNext();
+    if (isActiveAndEnabled() && !occupied_) AdmitNext();
 }
 
 }  // namespace game

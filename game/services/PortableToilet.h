@@ -62,6 +62,10 @@ private:
     void Fix();
 
     LineQueue line_{lineCustomers, linePoints};
+    // A use is under way. Kept apart from `activeCustomer`, which empties when the user is
+    // destroyed: a use whose user went after arriving still runs its course, and nobody else
+    // may go in meanwhile.
+    bool occupied_ = false;
 };
 
 }  // namespace game

@@ -87,8 +87,17 @@ TEST_P(DestroyedUser, FreesTheToiletForTheNextCustomer) {
     const double start = Now();
     t.Seconds(GetParam().afterArriving ? 2 : 0);
     t.scene().Destroy(a.object());
+    Customer* late = nullptr;
+    if (GetParam().afterArriving) {
+        // The use goes on without its user: a newcomer waits its turn.
+        late = &SendTo(Toilet(), ToiletLinePoint(1));
+        EXPECT_EQ(DestinationOf(*late), &Obj(kToilet + kToiletLine + 1).transform());
+    }
 
     ASSERT_TRUE(RunUntil([&] { return Toilet().activeCustomer.get() == &b; }, 12));
+    if (late) {
+        EXPECT_EQ(DestinationOf(*late), &Obj(kToilet + kToiletLine).transform());
+    }
     if (GetParam().afterArriving) {
         // The use ran its course: paid at ten seconds and counted.
         EXPECT_EQ(Pile(), kToiletValue);
