@@ -222,7 +222,7 @@ protected:
         eng::SceneObject& o = eng::LevelLoader::Instantiate(t.runtime, *tmpl, nullptr, &at, nullptr);
         return *o.GetComponent<Customer>();
     }
-    // A customer placed on `point` and handed to the activity, as the dispatcher would.
+    // A customer placed at `at` and handed to the activity, as the dispatcher would.
     Customer& SendTo(ISideActivity& activity, eng::Vec3 at) {
         Customer& c = Spawn(at);
         activity.GetCustomer(c);
