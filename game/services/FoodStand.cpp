@@ -34,6 +34,8 @@ void FoodStand::Fields(eng::FieldBinder& b) {
 void FoodStand::Validate(eng::LevelCheck& check) const {
     // Without a line point the stand is never available, so nobody would ever be served.
     check.Require(!linePoints.empty(), "linePoints", "at least one line point");
+    // Without stock objects the stand could never be stocked nor serve, yet would take a line.
+    check.Require(!loadBarObjects.empty(), "loadBarObjects", "at least one load-bar object (the stock)");
     for (std::size_t i = 0; i < loadBarObjects.size(); ++i)
         check.Require(static_cast<bool>(loadBarObjects[i]), "loadBarObjects/" + std::to_string(i), "a scene object");
     check.Require(static_cast<bool>(foodPrefab), "foodPrefab", "the template of the portion handed out");

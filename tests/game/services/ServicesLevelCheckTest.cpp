@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"WorkerWithoutAgent", nullptr, Erase(kFirstWorker, "Staff", "agent"), "agent"},
         CheckCase{"WorkerWithoutShelf", nullptr, Erase(kFirstWorker, "Staff", "itemShelf"), "itemShelf"},
         CheckCase{"StandWithoutLinePoints", [](ServicesOptions& o) { o.hotDog.linePoints = 0; }, NoEdit(), "linePoints"},
+        CheckCase{"StandWithoutStock", [](ServicesOptions& o) { o.hotDog.loadBars = 0; }, NoEdit(), "loadBarObjects"},
         CheckCase{"StandWithoutFood", nullptr, Erase(kHotDog, "HotDogStand", "foodPrefab"), "foodPrefab"},
         CheckCase{"StandWithoutFoodSpawn", nullptr, Erase(kHotDog, "HotDogStand", "foodSpawnPosition"), "foodSpawnPosition"},
         CheckCase{"StandWithoutPile", nullptr, Erase(kHotDog, "HotDogStand", "moneyBlock"), "moneyBlock"},
