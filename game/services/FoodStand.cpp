@@ -1,6 +1,7 @@
 #include "game/services/FoodStand.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/level/LevelLoader.h"
 #include "engine/core/Tweens.h"
 #include "engine/level/LevelError.h"
 #include "engine/physics/Collider.h"
@@ -159,7 +160,7 @@ void FoodStand::ServeFront() {
     if (!line_.IsFrontReady() || !CanGiveFood()) return;
     Customer& customer = *line_.Front();
     eng::SceneObject& portion =
-        runtime().Instantiate(*foodPrefab, foodSpawnPosition->position(), foodSpawnPosition->rotation());
+        eng::Instantiate(runtime(), *foodPrefab, foodSpawnPosition->position(), foodSpawnPosition->rotation());
     customer.HoldItem(portion);
     if (CustomerManager* manager = CustomerManager::Instance(*this)) manager->SendToLeavePoint(customer);
     line_.Remove(customer);

@@ -4,7 +4,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Transform.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/characters/ItemType.h"
 #include "game/flow/ISideActivity.h"
 #include "game/flow/LineQueue.h"

@@ -1,7 +1,8 @@
 #include "game/services/ItemShelf.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/level/LevelLoader.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/Player.h"
@@ -64,7 +65,7 @@ eng::Routine ItemShelf::GiveFoodWithDelay(Human& human) {
     for (const auto& slot : itemList) {
         if (!slot || !slot->object().activeSelf()) continue;
         eng::SceneObject& box = slot->object();
-        eng::SceneObject& copy = runtime().Instantiate(box, box.transform().position(), box.transform().rotation());
+        eng::SceneObject& copy = eng::Instantiate(runtime(), box, box.transform().position(), box.transform().rotation());
         human.GetItem(copy);
         box.SetActive(false);
         refilling_.push_back(box.ref());

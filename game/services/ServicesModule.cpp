@@ -1,6 +1,6 @@
 #include "game/services/ServicesModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/services/HotDogStand.h"
 #include "game/services/IceCreamStand.h"
 #include "game/services/ItemShelf.h"

@@ -1,6 +1,6 @@
 #include "game/services/Staff.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "game/characters/AgentController.h"
 #include "game/services/ItemShelf.h"
