@@ -17,6 +17,7 @@
 #include "game/progression/ProgressionModule.h"
 #include "game/rides/RidesModule.h"
 #include "game/scenery/SceneryModule.h"
+#include "game/services/ServicesModule.h"
 
 namespace game {
 
@@ -37,6 +38,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterGuidanceComponents(registry);
     RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
+    RegisterServiceComponents(registry);
 }
 
 }  // namespace game
