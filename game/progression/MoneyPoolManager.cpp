@@ -1,9 +1,9 @@
 #include "game/progression/MoneyPoolManager.h"
 
-#include "engine/level/LevelError.h"
-
 #include "engine/core/Runtime.h"
+#include "engine/level/LevelError.h"
 #include "engine/level/LevelLoader.h"
+#include "engine/level/Template.h"
 
 namespace game {
 
@@ -15,6 +15,12 @@ void MoneyPoolManager::Fields(eng::FieldBinder& b) {
 void MoneyPoolManager::Validate(eng::LevelCheck& check) const {
     check.Require(pooledAmount >= 0 && pooledAmount <= kMaxPooledAmount, "pooledAmount",
                   "from 0 up to " + std::to_string(kMaxPooledAmount) + " pieces");
+    if (!pooledObject) return;
+    const auto& tree = pooledObject->tree();
+    const auto active = tree.find("active");
+    const bool storedOn = active == tree.end() || !active->is_boolean() || active->get<bool>();
+    check.Require(storedOn, "pooledObject",
+                  "a piece template stored switched on, but \"$" + pooledObject->name() + "\" has \"active\": false");
 }
 
 void MoneyPoolManager::OnFirstFrame() {
