@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here")->check(Check(app::CheckWritableFile, "FILE"));
     simCmd->add_option("--levels", sim.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
+    simCmd->add_option("--samples", sim.samplesPath, "Write a line of park health per simulated minute here (for soaks)")
+        ->check(Check(app::CheckWritableFile, "FILE"));
 
     app::PlayOptions play;
     std::string windowSize = "1280x720";

@@ -9,7 +9,12 @@
 #include "engine/input/InputSystem.h"
 #include "engine/level/LevelError.h"
 #include "engine/ui/UIText.h"
+#include "game/characters/Customer.h"
 #include "game/characters/Player.h"
+#include "game/core/ParkStats.h"
+#include "game/progression/MoneyBlock.h"
+#include "game/progression/MoneyPoolManager.h"
+#include "game/progression/OpenArea.h"
 
 #include "app/CommandLine.h"
 
@@ -65,6 +70,61 @@ void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
             haptics.push_back({{"t", p.time}, {"preset", eng::HapticPresetName(p.preset)}, {"forced", p.forced}});
     report["haptics"] = std::move(haptics);
 }
+
+namespace {
+// [Units: s] Simulated time between two health samples of a long run.
+constexpr double kSampleEvery = 60;
+
+std::size_t SubtreeSize(const eng::SceneObject& o) {
+    std::size_t n = 1;
+    for (const eng::SceneObject* child : o.children()) n += SubtreeSize(*child);
+    return n;
+}
+
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What a soak watches, one line per sample: simulated seconds, objects that are not visitors,
+// money pieces in the pool, resident memory in KiB, the money the park holds (wallet, piles,
+// paid parts of pads) and the money paid into piles so far. Held money minus paid money stays
+// the same for the whole run when no coin is made or lost.
+class HealthSamples {
+public:
+    explicit HealthSamples(const std::string& path) : out_(path) {
+        if (!out_) throw std::runtime_error(path + ": cannot write the samples");
+        out_ << "# seconds objectsNotVisitors poolPieces residentKiB moneyHeld moneyPaid\n";
+    }
+    // Samples once the time for the next one has come, or now when forced (the run's end).
+    void Take(eng::Runtime& runtime, bool force = false) {
+        const double now = runtime.time().unscaledTime();
+        if (!force && now + eng::Time::kTolerance < next_) return;
+        while (next_ <= now + eng::Time::kTolerance) next_ += kSampleEvery;
+        eng::Scene& scene = runtime.scene();
+        std::size_t visitors = 0;
+        for (const game::Customer* c : scene.FindAll<game::Customer>(true)) visitors += SubtreeSize(c->object());
+        const std::size_t objects = scene.objects().size() - visitors;
+        const game::MoneyPoolManager* pool = game::MoneyPoolManager::Instance(runtime);
+        long long held = 0;
+        if (const game::Player* player = game::Player::Instance(runtime)) held += player->money;
+        for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
+        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) held += pad->startPrice - pad->currentPrice;
+        out_ << std::llround(now) << ' ' << objects << ' ' << (pool ? pool->pooledObjects.size() : 0) << ' '
+             << ResidentKiB() << ' ' << held << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
+        out_.flush();
+        if (!out_) throw std::runtime_error("the samples could not be written");
+    }
+
+private:
+    std::ofstream out_;
+    double next_ = 0;
+};
+}  // namespace
 
 InputDriver MakeInputDriver(eng::Runtime& runtime) {
     InputDriver driver;
@@ -138,6 +198,8 @@ int RunSim(const SimOptions& options) {
         const double dt = eng::Runtime::kHeadlessFrameTime;
         const double end = options.seconds - eng::Time::kTolerance;
         Progress progress(options.seconds);
+        std::optional<HealthSamples> samples;
+        if (!options.samplesPath.empty()) samples.emplace(options.samplesPath);
         while (runtime->time().unscaledTime() < end) {
             if (runtime->time().frameCount() % kProgressCheckFrames == 0)
                 progress.Update(runtime->time().unscaledTime(),
@@ -147,8 +209,11 @@ int RunSim(const SimOptions& options) {
             // After the script, so the pilot's hand is the one on the stick.
             if (autopilot) autopilot->BeforeFrame();
             runtime->RunFrame(dt);
+            // After the frame: the first one loads the wallet and the piles from the save.
+            if (samples) samples->Take(*runtime);
             printStoreMessages();
         }
+        if (samples) samples->Take(*runtime, true);
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;

@@ -12,6 +12,7 @@ struct SimOptions {
     std::string inputPath;    // timed input steps, or empty
     std::string reportPath;   // where the JSON report goes, or empty
     bool autopilot = false;   // a computer player steers, after any input steps
+    std::string samplesPath;  // one line of park health per simulated minute goes here, or empty
 };
 
 struct InputDriver;
