@@ -65,10 +65,17 @@ int main(int argc, char** argv) {
         const int code = cli.exit(e);
         return code == 0 ? 0 : 2;
     }
-    if (simCmd->parsed()) return app::RunSim(sim);
-    if (playCmd->parsed()) {
-        app::ParseWindowSize(windowSize, play.width, play.height);
-        return app::RunPlay(play);
+    // The runners report what they expect; anything else that escapes is a fault of ours,
+    // said in one line instead of an abort.
+    try {
+        if (simCmd->parsed()) return app::RunSim(sim);
+        if (playCmd->parsed()) {
+            app::ParseWindowSize(windowSize, play.width, play.height);
+            return app::RunPlay(play);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "idlepark: " << e.what() << "\n";
+        return 1;
     }
     return 2;
 }
