@@ -195,7 +195,8 @@ TEST_F(FirstTutorialTest, APowerCutAtAnyWriteOfTheCarouselsPurchaseLeavesTutoria
     }
     ASSERT_GT(writes, 0);
     int boughtRuns = 0;
-    for (long cut = 1; cut <= writes; ++cut) {
+    // One past the last write is the run without a cut.
+    for (long cut = 1; cut <= writes + 1; ++cut) {
         SCOPED_TRACE(cut);
         auto store = std::make_unique<eng::test::PowerCutStore>(cut);
         store->durable.SetInt("money", kMoney);
@@ -205,7 +206,7 @@ TEST_F(FirstTutorialTest, APowerCutAtAnyWriteOfTheCarouselsPurchaseLeavesTutoria
             Run run(std::move(store));
             run.t.Frames(1);
             run.Buy(kCarouselPad);
-            ASSERT_TRUE(cutStore->cut());
+            ASSERT_EQ(cutStore->cut(), cut <= writes);
             for (auto& [key, value] : cutStore->durable.All()) restart->SetInt(key, value);
         }
         Run again(std::move(restart));
@@ -216,9 +217,8 @@ TEST_F(FirstTutorialTest, APowerCutAtAnyWriteOfTheCarouselsPurchaseLeavesTutoria
         EXPECT_EQ(again.On(kCover), bought);
         boughtRuns += bought ? 1 : 0;
     }
-    // Cut late enough, the purchase itself survived: the loop saw both outcomes.
-    EXPECT_GT(boughtRuns, 0);
-    EXPECT_LT(boughtRuns, writes);
+    // The purchase is the last write: only the run without a cut keeps it.
+    EXPECT_EQ(boughtRuns, 1);
 }
 
 TEST_F(FirstTutorialTest, AFreePadOrAnUnsetReferenceIsALevelError) {
