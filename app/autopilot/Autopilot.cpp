@@ -67,7 +67,36 @@ void Autopilot::BeforeFrame() {
         return;
     }
     Choose();
-    if (target_ != 0) steering_.TowardObject(target_);
+    if (target_ != 0) Walk();
+}
+
+void Autopilot::Walk() {
+    const std::uint64_t frame = runtime_.time().frameCount();
+    eng::Vec3 me(0);
+    steering_.PlayerPosition(me);
+    eng::SceneObject* goal = runtime_.scene().FindById(target_);
+    const bool sidestepping = sidestepUntil_ != 0 && frame < sidestepUntil_;
+    const Steering::Progress progress = sidestepping ? steering_.Toward(sidestepGoal_) : steering_.TowardObject(target_);
+    if (sidestepping && progress != Steering::Progress::Walking) sidestepUntil_ = frame;
+    if (sidestepUntil_ != 0 && frame >= sidestepUntil_ + kSameSideWindow) sidestepUntil_ = 0;
+
+    eng::Vec3 moved = me - lastPosition_;
+    moved.y = 0;
+    lastPosition_ = me;
+    stillFrames_ = progress == Steering::Progress::Walking && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
+    if (stillFrames_ < kBlockedFrames || !goal) return;
+    stillFrames_ = 0;
+    eng::Vec3 ahead = goal->transform().position() - me;
+    ahead.y = 0;
+    if (glm::length(ahead) < 1e-4f) return;
+    ahead = glm::normalize(ahead);
+    // Blocked while stepping aside, or long after the last step aside: the other hand.
+    if (sidestepping || sidestepUntil_ == 0) side_ = -side_;
+    const eng::Vec3 aside(-ahead.z * side_, 0, ahead.x * side_);
+    // Half back, half aside, so a gap between two customers is left the way it was entered.
+    const eng::Vec3 away = glm::normalize(aside - ahead);
+    sidestepGoal_ = me + away * kSidestepReach;
+    sidestepUntil_ = frame + kSidestepFrames;
 }
 
 void Autopilot::Survey() {

@@ -107,9 +107,14 @@ TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
 }
 
 void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
-    for (const char* name : {"Carousel", "FlyingCarpet", "FreeFall"}) {
+    // Six rides share the visitors of one desk: each runs at least once, and together they run
+    // about twice each.
+    const char* const names[] = {"Carousel", "FlyingCarpet", "FreeFall", "FerrisWheel", "Gondola", "HorrorTrain"};
+    int runs = 0;
+    for (const char* name : names) {
         ASSERT_TRUE(rides_.count(name)) << name << " is not in the park";
-        EXPECT_GE(rides_[name].runsEnded, 2) << name;
+        EXPECT_GE(rides_[name].runsEnded, 1) << name;
+        runs += rides_[name].runsEnded;
         // The report's own counts agree with what the run was seen doing.
         const auto counted = stats().rides().find(name);
         EXPECT_TRUE(counted != stats().rides().end()) << name << " never reported a boarding";
@@ -117,6 +122,7 @@ void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
         EXPECT_EQ(counted->second.runs, rides_[name].runsEnded + (rides_[name].brokenAtEnd ? 1 : 0)) << name;
         EXPECT_GE(counted->second.boardings, counted->second.runs) << name;
     }
+    EXPECT_GE(runs, 2 * static_cast<int>(std::size(names)));
     EXPECT_GE(stats().repairs(), 1);
     // Every granted breakdown is either repaired or still waiting for its repair.
     auto* fixes = scene().FindFirst<game::FixAreaManager>();
