@@ -90,13 +90,20 @@ void Autopilot::Walk() {
     ahead.y = 0;
     if (glm::length(ahead) < 1e-4f) return;
     ahead = glm::normalize(ahead);
-    // Blocked while stepping aside, or long after the last step aside: the other hand.
-    if (sidestepping || sidestepUntil_ == 0) side_ = -side_;
+    // Blocked long after the last step aside: start afresh on the other hand. Blocked again
+    // soon after one: the obstacle is wider than the step, so step further the same way; blocked
+    // while stepping aside: that hand is walled too, so the other one, further still.
+    if (sidestepUntil_ == 0) {
+        side_ = -side_;
+        sidesteps_ = 0;
+    } else if (sidestepping) {
+        side_ = -side_;
+    }
+    ++sidesteps_;
     const eng::Vec3 aside(-ahead.z * side_, 0, ahead.x * side_);
-    // Half back, half aside, so a gap between two customers is left the way it was entered.
-    const eng::Vec3 away = glm::normalize(aside - ahead);
-    sidestepGoal_ = me + away * kSidestepReach;
-    sidestepUntil_ = frame + kSidestepFrames;
+    const float reach = kSidestepReach * static_cast<float>(std::min(sidesteps_, kMaxSidestepGrowth));
+    sidestepGoal_ = me + aside * reach - ahead * kBackOff;
+    sidestepUntil_ = frame + static_cast<std::uint64_t>(kSidestepFrames * std::min(sidesteps_, kMaxSidestepGrowth));
 }
 
 void Autopilot::Survey() {

@@ -64,8 +64,12 @@ public:
     // [Units: frames] Blocked again this soon after a step aside keeps going the same way,
     // so a long line is walked round instead of paced along.
     static constexpr int kSameSideWindow = 180;
-    // [Units: world units] How far a step aside aims.
+    // [Units: world units] How far the first step aside aims; each further one in a row aims
+    // that much further, up to kMaxSidestepGrowth times as far.
     static constexpr float kSidestepReach = 3.0f;
+    static constexpr int kMaxSidestepGrowth = 4;
+    // [Units: world units] How far a step aside also backs off, out of a gap it walked into.
+    static constexpr float kBackOff = 1.0f;
     // [Units: world units] Moving less than this in a frame counts as not moving.
     static constexpr float kStillDistance = 0.01f;
 
@@ -85,7 +89,8 @@ private:
     int stillFrames_ = 0;
     std::uint64_t sidestepUntil_ = 0;  // frame the current step aside ends; 0 when none
     eng::Vec3 sidestepGoal_{0};
-    float side_ = 1;  // which hand the next step aside goes to
+    float side_ = 1;     // which hand the next step aside goes to
+    int sidesteps_ = 0;  // steps aside in a row
 
     std::uint64_t surveyedAt_ = 0;
     bool surveyed_ = false;
