@@ -1,7 +1,7 @@
 #include "game/rides/FerrisWheel.h"
 
 #include "engine/core/Time.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "game/core/Economy.h"
 

@@ -1,6 +1,6 @@
 #include "game/rides/HorrorTrain.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/Economy.h"
 #include "game/rides/HorrorTrainCarriage.h"
 

@@ -1,6 +1,6 @@
 #include "game/scenery/SceneryModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/scenery/FaderCamera.h"
 #include "game/scenery/LookAtCamera.h"
 #include "game/scenery/LookAtCameraUpdate.h"
