@@ -1,7 +1,7 @@
 #include "game/rides/RideCycle.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/core/FieldBinder.h"
+#include "engine/core/Runtime.h"
 #include "engine/level/LevelError.h"
 #include "game/characters/AgentController.h"
 #include "game/characters/Customer.h"

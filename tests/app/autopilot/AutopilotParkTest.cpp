@@ -9,7 +9,9 @@
 #include "game/flow/CustomerManager.h"
 #include "game/flow/Reception.h"
 #include "game/progression/FixAreaManager.h"
+#include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/progression/MoneyPoolManager.h"
 #include "game/rides/RideCycle.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,8 @@ class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
     static constexpr std::uint64_t kSeed = 11;
+    // [Units: s] Enough for a burst (0.5 s) and the longest homing flight across the park.
+    static constexpr double kLandingTime = 4;
 
     struct RideWatch {
         bool wasActive = false;
@@ -55,6 +59,7 @@ protected:
 
         // The money before the first frame, from a fresh save: the level's own amounts.
         walletAtStart_ = game::Player::Instance(*runtime_)->money;
+        playerStart_ = game::Player::Instance(*runtime_)->transform().position();
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
         std::vector<eng::Ref<game::RideCycle>> rides;
         for (game::RideCycle* ride : scene().FindAll<game::RideCycle>()) rides.push_back(ride->RefAs<game::RideCycle>());
@@ -84,9 +89,11 @@ protected:
     void EveryRideRanAndABreakdownWasRepaired();
     void NoMoneyIsCreatedOrLost();
     void EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
+    void TheFlyingMoneyComesBackToASmallPool();
 
     fs::path dir_;
     std::unique_ptr<eng::Runtime> runtime_;
+    eng::Vec3 playerStart_{0};
     long long walletAtStart_ = 0;
     long long pilesAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
@@ -105,6 +112,10 @@ TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
     {
         SCOPED_TRACE("customers");
         EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
+    }
+    {
+        SCOPED_TRACE("flying money");  // last: it runs the park on without the autopilot
+        TheFlyingMoneyComesBackToASmallPool();
     }
 }
 
@@ -185,6 +196,23 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
     EXPECT_GT(stats().customersRemoved(), 0);
     EXPECT_EQ(stats().admissions(), admittedAlive + stats().customersRemoved());
     EXPECT_EQ(stats().customersCreated(), static_cast<long long>(customers.size()) + stats().customersRemoved());
+}
+
+void AutopilotParkTest::TheFlyingMoneyComesBackToASmallPool() {
+    auto* pool = scene().FindFirst<game::MoneyPoolManager>();
+    ASSERT_NE(pool, nullptr);
+    // Every collection launches at most one burst's worth; pieces that land are lent again, so
+    // ten minutes of collecting never needs more than one burst in the air at a time.
+    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(game::MoneyBlock::kMaxFlyingPieces));
+    // The player steps off the piles and waits: whatever is still in the air lands on it,
+    // and a piece left standing (on a pile or anywhere) is one the pool has lost.
+    game::Player::Instance(*runtime_)->transform().SetPosition(playerStart_);
+    runtime_->RunFor(kLandingTime);
+    for (const auto& piece : pool->pooledObjects) {
+        ASSERT_TRUE(piece);
+        EXPECT_FALSE(piece->activeSelf()) << "piece " << piece->id() << " stands at " << piece->transform().position().x
+                                          << ", " << piece->transform().position().z;
+    }
 }
 
 }  // namespace

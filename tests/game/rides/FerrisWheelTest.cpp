@@ -75,7 +75,7 @@ TEST_F(FerrisWheelTest, ARunTurnsAboutThreeHundredStepsOfThreeQuartersOfADegreeA
     const float stopped = WheelAngle();
     EXPECT_NEAR(stopped, first.steps * 0.75f, 0.05f);
 
-    ASSERT_TRUE(RunUntil([&] { return !Wheel().isActive; }, 5));
+    ASSERT_TRUE(t.RunUntil([&] { return !Wheel().isActive; }, 5));
     EXPECT_NEAR(WheelAngle(), stopped, 1e-3f);  // stays where it stopped between runs
     Feed(kW, 4);
     const Turn second = RecordTurn();
@@ -129,7 +129,7 @@ TEST_P(CabinLevelTest, CabinsHangLevelOnlyWhileTheWheelTurns) {
     EXPECT_NEAR(Tilt(Cabin(0)), 30, 0.01f);  // no levelling before the run
 
     Feed(kW, 4);
-    ASSERT_TRUE(RunUntil([&] { return Get<FerrisWheelCabin>(kW + kFirstSeat).enabled(); }, 5));
+    ASSERT_TRUE(t.RunUntil([&] { return Get<FerrisWheelCabin>(kW + kFirstSeat).enabled(); }, 5));
     float worstTilt = 0, worstHeading = 0;
     int frames = 0;
     while (Get<FerrisWheelCabin>(kW + kFirstSeat).enabled() && frames < 10 * 60) {
@@ -147,7 +147,7 @@ TEST_P(CabinLevelTest, CabinsHangLevelOnlyWhileTheWheelTurns) {
     EXPECT_LT(worstTilt, 0.76f);
     EXPECT_LT(worstHeading, 0.01f);
 
-    ASSERT_TRUE(RunUntil([&] { return !Wheel().isActive; }, 5));
+    ASSERT_TRUE(t.RunUntil([&] { return !Wheel().isActive; }, 5));
     const float tiltAfter = Tilt(Cabin(0));
     TurnWheelBy(20);
     t.Frames(2);

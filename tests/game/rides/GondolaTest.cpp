@@ -37,8 +37,8 @@ protected:
         Load(o);
         auto riders = Feed(kG, 4);
         Swing s;
-        EXPECT_TRUE(RunUntil([&] { return TheGondola().isActive; }, 5));
-        EXPECT_TRUE(RunUntil([&] {
+        EXPECT_TRUE(t.RunUntil([&] { return TheGondola().isActive; }, 5));
+        EXPECT_TRUE(t.RunUntil([&] {
             for (int i = 0; i < 4; ++i)
                 if (!Seat(kG, i).isReady) return false;
             return true;
@@ -109,7 +109,7 @@ TEST_P(GondolaSwingTest, SwingsAndSlowsDownForItsPhasesThenLetsEveryoneOffLevel)
             << c.name << " " << k;
     }
     EXPECT_EQ(Paid(kG), 4 * kGondolaValue);
-    EXPECT_TRUE(RunUntil([&] { return !TheGondola().isActive; }, 0.1));
+    EXPECT_TRUE(t.RunUntil([&] { return !TheGondola().isActive; }, 0.1));
 }
 
 INSTANTIATE_TEST_SUITE_P(

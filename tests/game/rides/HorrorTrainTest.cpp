@@ -96,7 +96,7 @@ TEST_F(HorrorTrainTest, ASeatsActionStartsItsIdleCarriage) {
     t.Frames(2);
     TrainSeat(2).Action();
     EXPECT_TRUE(Carriage().isMoving);
-    EXPECT_TRUE(RunUntil([&] { return !Carriage().isMoving; }, 6.1));
+    EXPECT_TRUE(t.RunUntil([&] { return !Carriage().isMoving; }, 6.1));
     EXPECT_FALSE(Train().isActive);
 }
 
@@ -105,17 +105,17 @@ TEST_F(HorrorTrainTest, ASeatsActionStartsItsIdleCarriage) {
 TEST_F(HorrorTrainTest, TwoCarriagesOfDifferentTripsEndTheRunOnlyWhenBothAreHome) {
     Load(TrainOnly({1.0f, 2.0f}));
     Feed(kH, 10);
-    ASSERT_TRUE(RunUntil([&] { return Carriage(0).isMoving; }, 10));
+    ASSERT_TRUE(t.RunUntil([&] { return Carriage(0).isMoving; }, 10));
     ASSERT_TRUE(Carriage(1).isMoving);
-    ASSERT_TRUE(RunUntil([&] { return !Carriage(0).isMoving; }, 6.1));
+    ASSERT_TRUE(t.RunUntil([&] { return !Carriage(0).isMoving; }, 6.1));
     EXPECT_EQ(SeatedCount(kH, 4), 0);
     while (Carriage(1).isMoving) {
         EXPECT_TRUE(Train().isActive);
         EXPECT_EQ(Paid(kH), 8 * kHorrorTrainValue);
         t.Frames(1);
     }
-    EXPECT_TRUE(RunUntil([&] { return !Train().isActive; }, 0.05));
-    EXPECT_TRUE(RunUntil([&] { return Paid(kH) == 10 * kHorrorTrainValue; }, 3));
+    EXPECT_TRUE(t.RunUntil([&] { return !Train().isActive; }, 0.05));
+    EXPECT_TRUE(t.RunUntil([&] { return Paid(kH) == 10 * kHorrorTrainValue; }, 3));
 }
 
 // A rider taken out of the park mid-trip leaves a seat with nobody to let off; the run ends
@@ -123,12 +123,12 @@ TEST_F(HorrorTrainTest, TwoCarriagesOfDifferentTripsEndTheRunOnlyWhenBothAreHome
 TEST_F(HorrorTrainTest, ARiderDestroyedWhileSeatedDoesNotHoldTheRun) {
     Load(TrainOnly());
     auto riders = Feed(kH, 4);
-    ASSERT_TRUE(RunUntil([&] { return Carriage().isMoving; }, 10));
+    ASSERT_TRUE(t.RunUntil([&] { return Carriage().isMoving; }, 10));
     t.Seconds(1);
     t.scene().Destroy(riders[1]->object());
-    ASSERT_TRUE(RunUntil([&] { return !Carriage().isMoving; }, 6));
+    ASSERT_TRUE(t.RunUntil([&] { return !Carriage().isMoving; }, 6));
     EXPECT_EQ(SeatedCount(kH, 4), 0);
-    EXPECT_TRUE(RunUntil([&] { return !Train().isActive; }, 0.05));
+    EXPECT_TRUE(t.RunUntil([&] { return !Train().isActive; }, 0.05));
 }
 
 }  // namespace
