@@ -125,8 +125,15 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
     const game::ParkStats& stats = game::ParkStats::Of(runtime);
     json rides = json::object();
     for (const auto& [name, ride] : stats.rides()) rides[name] = {{"boardings", ride.boardings}, {"runs", ride.runs}};
+    json services = json::object();
+    for (const auto& [name, s] : stats.services())
+        services[name] = {{"served", s.served},
+                          {"boxesFromPlayer", s.boxesFromPlayer},
+                          {"boxesFromWorkers", s.boxesFromWorkers},
+                          {"breakdowns", s.breakdowns}};
     return {{"admissions", stats.admissions()},
             {"rides", std::move(rides)},
+            {"services", std::move(services)},
             {"breakdowns", stats.breakdowns()},
             {"repairs", stats.repairs()},
             {"moneyPaidIntoPiles", stats.moneyPaid()},

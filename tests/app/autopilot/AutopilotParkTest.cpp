@@ -13,6 +13,8 @@
 #include "game/progression/MoneyBlock.h"
 #include "game/progression/MoneyPoolManager.h"
 #include "game/rides/RideCycle.h"
+#include "game/services/FoodStand.h"
+#include "game/services/PortableToilet.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -89,6 +91,7 @@ protected:
     void EveryRideRanAndABreakdownWasRepaired();
     void NoMoneyIsCreatedOrLost();
     void EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
+    void CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired();
     void TheFlyingMoneyComesBackToASmallPool();
 
     fs::path dir_;
@@ -114,9 +117,26 @@ TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
         EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
     }
     {
+        SCOPED_TRACE("services");
+        CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired();
+    }
+    {
         SCOPED_TRACE("flying money");  // last: it runs the park on without the autopilot
         TheFlyingMoneyComesBackToASmallPool();
     }
+}
+
+void AutopilotParkTest::CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired() {
+    const auto& services = stats().services();
+    for (const char* name : {"HotDogStand", "IceCreamStand", "PortableToilet"}) {
+        ASSERT_TRUE(services.count(name)) << name << " never served";
+        EXPECT_GE(services.at(name).served, 2) << name;
+    }
+    // The worker keeps the stands stocked; the toilet breaks on its own count and is repaired.
+    EXPECT_GT(services.at("HotDogStand").boxesFromWorkers + services.at("IceCreamStand").boxesFromWorkers, 0);
+    long long brokenNow = 0;
+    for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) brokenNow += toilet->IsWorking() ? 0 : 1;
+    EXPECT_GT(services.at("PortableToilet").breakdowns, brokenNow) << "no toilet breakdown was repaired";
 }
 
 void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
@@ -137,10 +157,15 @@ void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
     }
     EXPECT_GE(runs, 2 * static_cast<int>(std::size(names)));
     EXPECT_GE(stats().repairs(), 1);
-    // Every granted breakdown is either repaired or still waiting for its repair.
+    // Every breakdown, a ride's granted one or a toilet's own, is either repaired or still
+    // waiting for its repair; only the rides' count against the park's budget.
     auto* fixes = scene().FindFirst<game::FixAreaManager>();
     ASSERT_NE(fixes, nullptr);
-    EXPECT_EQ(stats().breakdowns() - stats().repairs(), fixes->currentActiveFixAreas);
+    long long toiletBreakdowns = 0;
+    for (const auto& [name, service] : stats().services()) toiletBreakdowns += service.breakdowns;
+    long long toiletsBroken = 0;
+    for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) toiletsBroken += toilet->IsWorking() ? 0 : 1;
+    EXPECT_EQ(stats().breakdowns() + toiletBreakdowns - stats().repairs(), fixes->currentActiveFixAreas + toiletsBroken);
     for (Autopilot::Job job : {Autopilot::Job::Desk, Autopilot::Job::Ride, Autopilot::Job::Collect, Autopilot::Job::Repair})
         EXPECT_TRUE(jobs_.count(job)) << Autopilot::JobName(job);
 }
@@ -177,6 +202,15 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
             if (c) inRide.insert(c.get());
         for (const auto& c : ride->activeCustomers)
             if (c) inRide.insert(c.get());
+    }
+    // Side activities hold customers the same way: waiting at a stand, at or in the toilet.
+    for (game::FoodStand* stand : scene().FindAll<game::FoodStand>())
+        for (const auto& c : stand->lineCustomers)
+            if (c) inRide.insert(c.get());
+    for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) {
+        for (const auto& c : toilet->lineCustomers)
+            if (c) inRide.insert(c.get());
+        if (toilet->activeCustomer) inRide.insert(toilet->activeCustomer.get());
     }
     std::set<const eng::Transform*> exits;
     for (const auto& p : manager->leavePoints) exits.insert(p.get());

@@ -3,6 +3,7 @@
 #include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
 #include "tests/common/PowerCutStore.h"
+#include "tests/common/SlowDiskStore.h"
 #include "tests/game/progression/MoneyLevel.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ using namespace test;
 using test::money::kPileA;
 using test::money::kPileB;
 using eng::test::PowerCutStore;
+using eng::test::SlowDiskStore;
 
 // [Units: money] The wallet starts close to the limit, so the script also makes a collection
 // that the wallet can take only part of.
@@ -104,38 +106,6 @@ TEST(MoneyStoreFaultTest, APowerCutAtAnyWriteLeavesTheMoneyOfBeforeOrAfterTheSte
         EXPECT_TRUE(total == before || total == after) << "reopened " << total << ", before " << before << ", after " << after;
     }
 }
-
-// The real save file behind a slow disk: every write and every group commit is followed by a
-// pause, so a kill lands between two commits far more often than it would on a fast machine,
-// where the gap between a wallet write and a pile write is a few microseconds.
-class SlowDiskStore final : public eng::KeyValueStore {
-public:
-    static constexpr std::chrono::milliseconds kPause{2};
-
-    explicit SlowDiskStore(std::unique_ptr<eng::KeyValueStore> disk) : disk_(std::move(disk)) {}
-
-    int GetInt(std::string_view key, int defaultValue) override { return disk_->GetInt(key, defaultValue); }
-    void SetInt(std::string_view key, int value) override {
-        disk_->SetInt(key, value);
-        std::this_thread::sleep_for(kPause);
-    }
-    bool HasKey(std::string_view key) override { return disk_->HasKey(key); }
-    std::map<std::string, int> All() override { return disk_->All(); }
-
-protected:
-    // The disk's own groups, opened and closed through the public scope: leaving it normally
-    // commits, and leaving it while an exception unwinds (an abandoned outer group) does not.
-    void BeginGroup() override { groups_.push_back(std::make_unique<eng::AtomicGroup>(*disk_)); }
-    void CommitGroup() override {
-        groups_.pop_back();
-        if (groups_.empty()) std::this_thread::sleep_for(kPause);
-    }
-    void AbandonGroup() override { groups_.pop_back(); }
-
-private:
-    std::unique_ptr<eng::KeyValueStore> disk_;
-    std::vector<std::unique_ptr<eng::AtomicGroup>> groups_;
-};
 
 // The same promise from the real save file, with the process killed outright.
 class MoneyKillTest : public ::testing::Test {
