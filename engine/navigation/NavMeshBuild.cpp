@@ -236,7 +236,14 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return nullptr;
 
     auto bundle = std::make_unique<NavMeshBundle>();
-    bundle->filter.setAreaCost(kNavRoadArea, std::max(settings.roadCost, 0.01f));
+    // Detour's search aims at the goal by straight-line distance, which must never overrate
+    // the cost left: so the cheaper kind of ground costs 1 a metre and the dearer one more.
+    // Without roads every cost stays 1 and paths are as they always were.
+    if (!geometry.roads.empty()) {
+        const float road = std::max(settings.roadCost, 0.01f);
+        bundle->filter.setAreaCost(RC_WALKABLE_AREA, std::max(1.0f, 1.0f / road));
+        bundle->filter.setAreaCost(kNavRoadArea, std::max(1.0f, road));
+    }
     bundle->mesh = dtAllocNavMesh();
     if (!bundle->mesh || dtStatusFailed(bundle->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
         // A mesh takes the tile data only once it has added the tile.

@@ -16,9 +16,37 @@ constexpr float kSampleSpacing = 0.05f;
 constexpr int kMinSamplesPerSegment = 16;
 // [Units: m] Samples closer than this to the one before add no direction.
 constexpr float kSamePoint = 1e-6f;
+// Fine samples turn by at most this share of the allowed error between them, so the vertex
+// test below sees every turn; and a sample interval is split at most this many times.
+constexpr float kFineTurnShare = 0.25f;
+constexpr int kMaxRefineDepth = 12;
 
 float AngleBetween(const Vec3& a, const Vec3& b) {
     return glm::degrees(std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f)));
+}
+
+Vec3 Derivative(const BezierCurve& c, int segment, float t) {
+    const auto& p = c.points();
+    const std::size_t i = static_cast<std::size_t>(segment) * 3;
+    const float u = 1.0f - t;
+    return (p[i + 1] - p[i]) * (3 * u * u) + (p[i + 2] - p[i + 1]) * (6 * u * t) + (p[i + 3] - p[i + 2]) * (3 * t * t);
+}
+
+// Direction differences over shorter chords than this are float noise, not turns.
+constexpr float kShortestChord = 1e-3f;
+
+template <class Add>
+void Refine(const BezierCurve& c, int segment, float t0, float t1, float maxTurn, int depth, Add& add) {
+    const Vec3 d0 = Derivative(c, segment, t0), d1 = Derivative(c, segment, t1);
+    const bool turns = glm::length(d0) > 1e-9f && glm::length(d1) > 1e-9f &&
+                       glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(d0), glm::normalize(d1)), -1.0f, 1.0f))) > maxTurn;
+    if (turns && depth < kMaxRefineDepth) {
+        const float mid = 0.5f * (t0 + t1);
+        Refine(c, segment, t0, mid, maxTurn, depth + 1, add);
+        Refine(c, segment, mid, t1, maxTurn, depth + 1, add);
+        return;
+    }
+    add(segment, t1);
 }
 
 // Sideways axis of an upright frame facing `forward`; for a vertical forward, the one before.
@@ -40,35 +68,47 @@ VertexPath::VertexPath(const BezierCurve& curve, float maxAngleError, float norm
         return;
     }
 
-    // Fine samples of the whole curve, without repeats.
+    // Fine samples of the whole curve, without repeats: evenly spaced, and split further
+    // wherever the direction turns faster than the samples could follow (the tight turn at an
+    // anchor whose handles are short).
+    const float maxTurn = std::max(maxAngleError, 1e-3f);
+    // Each fine sample keeps the curve's exact direction there: differences of points a
+    // fraction of a millimetre apart would carry more float noise than the error allowed.
     std::vector<Vec3> fine{cp.front()};
+    std::vector<Vec3> heading{glm::normalize(Derivative(curve, 0, 0) + (cp[3] - cp[0]) * 1e-6f)};
+    auto add = [&](int s, float t) {
+        const Vec3 p = curve.Evaluate(s, t);
+        if (glm::length(p - fine.back()) <= kSamePoint) return;
+        const Vec3 d = Derivative(curve, s, t);
+        fine.push_back(p);
+        heading.push_back(glm::length(d) > 1e-9f ? glm::normalize(d) : glm::normalize(p - fine[fine.size() - 2]));
+    };
     for (int s = 0; s < curve.segmentCount(); ++s) {
         float net = 0;
         for (int k = 0; k < 3; ++k) net += glm::length(cp[3 * s + k + 1] - cp[3 * s + k]);
         const int steps = std::max(kMinSamplesPerSegment, static_cast<int>(std::ceil(net / kSampleSpacing)));
-        for (int k = 1; k <= steps; ++k) {
-            const Vec3 p = curve.Evaluate(s, static_cast<float>(k) / static_cast<float>(steps));
-            if (glm::length(p - fine.back()) > kSamePoint) fine.push_back(p);
-        }
+        for (int k = 1; k <= steps; ++k)
+            Refine(curve, s, static_cast<float>(k - 1) / static_cast<float>(steps), static_cast<float>(k) / static_cast<float>(steps),
+                   maxTurn * kFineTurnShare, 0, add);
     }
 
-    // A vertex wherever the direction has turned by more than the allowed error since the last.
-    const float maxTurn = std::max(maxAngleError, 1e-3f);
+    // The edge from the last vertex grows sample by sample while its direction stays within
+    // the allowed error of the curve's own direction at the samples it would cover; the sample
+    // before the first that breaks this becomes a vertex.
     points_.push_back(fine.front());
-    if (fine.size() > 1) {
-        Vec3 prevDir = glm::normalize(fine[1] - fine[0]);
-        float turned = 0;
-        for (std::size_t i = 1; i + 1 < fine.size(); ++i) {
-            const Vec3 dir = glm::normalize(fine[i + 1] - fine[i]);
-            turned += AngleBetween(prevDir, dir);
-            prevDir = dir;
-            if (turned > maxTurn) {
-                points_.push_back(fine[i]);
-                turned = 0;
-            }
+    std::size_t edgeStart = 0;
+    for (std::size_t i = 1; i + 1 < fine.size(); ++i) {
+        const Vec3 chord = fine[i + 1] - points_.back();
+        if (glm::length(chord) < kShortestChord) continue;
+        const Vec3 dir = glm::normalize(chord);
+        bool within = true;
+        for (std::size_t k = edgeStart; k <= i + 1 && within; ++k) within = AngleBetween(dir, heading[k]) <= maxTurn;
+        if (!within) {
+            points_.push_back(fine[i]);
+            edgeStart = i;
         }
-        points_.push_back(fine.back());
     }
+    if (fine.size() > 1) points_.push_back(fine.back());
 
     const std::size_t n = points_.size();
     distances_.assign(n, 0.0f);
