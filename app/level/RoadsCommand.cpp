@@ -255,12 +255,14 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
     bool offGround = false;
     for (Road& road : roads) {
         // The placed objects keep the ids they have in the file; new ones take the next free ids.
-        const auto oldStart = road.generator->placedStart(), oldFinish = road.generator->placedFinish();
+        // (Read before generating: the generation destroys the old objects.)
+        const int oldStart = road.generator->placedStart() ? road.generator->placedStart()->id() : 0;
+        const int oldFinish = road.generator->placedFinish() ? road.generator->placedFinish()->id() : 0;
         if (o.seed) road.generator->seed = *o.seed;
         if (o.endsOnly) road.generator->UpdateStartAndFinish();
         else road.generator->GeneratePath();
-        road.startId = oldStart ? oldStart->id() : (road.generator->placedStart() ? FreshId(road.id, used) : 0);
-        road.finishId = oldFinish ? oldFinish->id() : (road.generator->placedFinish() ? FreshId(road.id, used) : 0);
+        road.startId = oldStart ? oldStart : (road.generator->placedStart() ? FreshId(road.id, used) : 0);
+        road.finishId = oldFinish ? oldFinish : (road.generator->placedFinish() ? FreshId(road.id, used) : 0);
         WriteRoad(road, file);
         const std::string off = OffGround(*runtime, *road.component->object().GetComponent<eng::CurvePath>());
         if (!off.empty()) {

@@ -7,9 +7,9 @@
 namespace app {
 
 struct RoadsOptions {
-    std::string level;              // path of the level file, read and written in place
-    std::optional<int> object;      // only the generator on this object
-    std::optional<int> seed;        // store this seed in the generators run, then generate
+    std::string level{};             // path of the level file, read and written in place
+    std::optional<int> object{};     // only the generator on this object
+    std::optional<int> seed{};       // store this seed in the generators run, then generate
     bool check = false;             // change nothing; fail when a generation would change the file
     bool endsOnly = false;          // only move start and finish to the ends of the roads as they are
 };
