@@ -10,7 +10,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/GameSetup.h"
 #include "app/level/RoadsCommand.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/level/LevelLoader.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/path/CurvePath.h"
 
 namespace app {
 namespace {
@@ -201,6 +208,43 @@ TEST_F(RoadsCommandTest, TextThatIsNotALevelIsReported) {
     Write(Park());
     EXPECT_EQ(Run({.object = 2}), kToolBadInput);
     EXPECT_NE(err.str().find("no road generator on object 2"), std::string::npos) << err.str();
+}
+
+// Share of a polyline's length that runs within `reach` of the road's centre line.
+float ShareOnRoad(const std::vector<eng::Vec3>& corners, const eng::CurvePath& road, float reach) {
+    float on = 0, all = 0;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const float len = glm::length(corners[i + 1] - corners[i]);
+        const int steps = std::max(1, static_cast<int>(len / 0.25f));
+        for (int k = 0; k < steps; ++k) {
+            const eng::Vec3 p = glm::mix(corners[i], corners[i + 1], (k + 0.5f) / steps);
+            float nearest = 1e9f;
+            for (float d = 0; d <= road.length(); d += 0.25f) nearest = std::min(nearest, glm::length(road.GetPointAtDistance(d) - p));
+            all += len / steps;
+            on += nearest <= reach ? len / steps : 0;
+        }
+    }
+    return all > 0 ? on / all : 0;
+}
+
+// In the shipped park, a visitor leaving the carousel for the west exit walks most of the way
+// on the zigzag road, and one leaving the free fall for the east exit on the wandering road.
+TEST(IdleBaseRoads, VisitorsOnTheirWayOutTakeTheRoads) {
+    eng::Runtime runtime(1);
+    RegisterAllComponents(runtime);
+    eng::LevelLoader::LoadFile(runtime, std::string(IDLEPARK_SOURCE_DIR) + "/levels/IdleBase.json");
+    auto* nav = runtime.FindSystem<eng::NavigationWorld>();
+    ASSERT_TRUE(nav && nav->hasMesh());
+    struct Way {
+        eng::Vec3 from, to;
+        int road;
+    };
+    for (const Way& w : {Way{{-16.6f, 0, 5.3f}, {-26, 0, -26}, 1800}, Way{{7.4f, 0, 5.3f}, {26, 0, -26}, 1810}}) {
+        std::vector<eng::Vec3> corners;
+        ASSERT_TRUE(nav->CalculatePath(w.from, w.to, corners));
+        const auto* road = runtime.scene().FindById(w.road)->GetComponent<eng::CurvePath>();
+        EXPECT_GT(ShareOnRoad(corners, *road, 1.5f), 0.4f) << "road " << w.road;
+    }
 }
 
 }  // namespace
