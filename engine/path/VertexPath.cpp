@@ -32,6 +32,9 @@ Vec3 Derivative(const BezierCurve& c, int segment, float t) {
     return (p[i + 1] - p[i]) * (3 * u * u) + (p[i + 2] - p[i + 1]) * (6 * u * t) + (p[i + 3] - p[i + 2]) * (3 * t * t);
 }
 
+// Headings of an edge closer than this share of the error to one already kept are not kept:
+// they would pass or fail the same test to within that share.
+constexpr float kHeadingShare = 0.125f;
 // Direction differences over shorter chords than this are float noise, not turns.
 constexpr float kShortestChord = 1e-3f;
 
@@ -95,17 +98,24 @@ VertexPath::VertexPath(const BezierCurve& curve, float maxAngleError, float norm
     // The edge from the last vertex grows sample by sample while its direction stays within
     // the allowed error of the curve's own direction at the samples it would cover; the sample
     // before the first that breaks this becomes a vertex.
+    // The edge's headings are kept only where they differ by more than a small share of the
+    // error from the last one kept: a straight leg then has one, a bend a handful, and a long
+    // road costs time in proportion to its length.
     points_.push_back(fine.front());
-    std::size_t edgeStart = 0;
+    std::vector<Vec3> covered{heading.front()};
+    auto cover = [&](const Vec3& h) {
+        if (AngleBetween(covered.back(), h) > maxTurn * kHeadingShare) covered.push_back(h);
+    };
     for (std::size_t i = 1; i + 1 < fine.size(); ++i) {
+        cover(heading[i]);
         const Vec3 chord = fine[i + 1] - points_.back();
         if (glm::length(chord) < kShortestChord) continue;
         const Vec3 dir = glm::normalize(chord);
-        bool within = true;
-        for (std::size_t k = edgeStart; k <= i + 1 && within; ++k) within = AngleBetween(dir, heading[k]) <= maxTurn;
+        bool within = AngleBetween(dir, heading[i + 1]) <= maxTurn;
+        for (std::size_t k = 0; k < covered.size() && within; ++k) within = AngleBetween(dir, covered[k]) <= maxTurn;
         if (!within) {
             points_.push_back(fine[i]);
-            edgeStart = i;
+            covered.assign(1, heading[i]);
         }
     }
     if (fine.size() > 1) points_.push_back(fine.back());
