@@ -149,7 +149,17 @@ void NavGeometry::AddShape(const ShapeDesc& shape, const Mat4& localToWorld, boo
         AddTriangle(a, b, c, isObstacle);
     }
 
-    if (isObstacle) {
+    if (isObstacle && shape.kind == ShapeDesc::Kind::Mesh) {
+        // A mesh need not be convex (a winding strip): each face blocks its own footprint.
+        for (const auto& tri : s.t) {
+            NavVolume volume;
+            volume.outline = Outline({world[tri[0]], world[tri[1]], world[tri[2]]});
+            if (volume.outline.size() < 3) continue;
+            volume.minY = std::min({world[tri[0]].y, world[tri[1]].y, world[tri[2]].y});
+            volume.maxY = std::max({world[tri[0]].y, world[tri[1]].y, world[tri[2]].y});
+            volumes.push_back(std::move(volume));
+        }
+    } else if (isObstacle) {
         NavVolume volume;
         volume.outline = Outline(world);
         if (volume.outline.size() >= 3) {
