@@ -64,7 +64,7 @@ protected:
     eng::test::TestRuntime t{7};
 };
 
-TEST_F(RoadGenerators, ZigZagDefaultsTurnAtTheRuleCornersWithThreeArcs) {
+TEST_F(RoadGenerators, ZigZagDefaultsRoundThreeCornersIntoThirtyTwoAnchors) {
     Load();
     for (int seed : {1, 2, 3, 4}) {
         zigzag().seed = seed;
