@@ -253,6 +253,7 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
     }
 
     bool offGround = false;
+    std::vector<int> changed;  // roads whose objects a generation changes
     for (Road& road : roads) {
         // The placed objects keep the ids they have in the file; new ones take the next free ids.
         // (Read before generating: the generation destroys the old objects.)
@@ -263,7 +264,9 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         else road.generator->GeneratePath();
         road.startId = oldStart ? oldStart : (road.generator->placedStart() ? FreshId(road.id, used) : 0);
         road.finishId = oldFinish ? oldFinish : (road.generator->placedFinish() ? FreshId(road.id, used) : 0);
+        const Json before = *road.site.object;
         WriteRoad(road, file);
+        if (*road.site.object != before) changed.push_back(road.id);
         const std::string off = OffGround(*runtime, *road.component->object().GetComponent<eng::CurvePath>());
         if (!off.empty()) {
             (o.check ? err : out) << file << ": road on object " << road.id << " " << off << "\n";
@@ -271,17 +274,26 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
-    const std::string written = doc.dump(1) + "\n";
+    // Roads are compared as data, not as text: the rest of the file may be laid out in any
+    // way its writers chose, and a check is about the roads.
+    auto list = [&changed] {
+        std::string ids;
+        for (int id : changed) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        return ids;
+    };
     if (o.check) {
-        bool same = written == text;
-        if (!same) err << file << ": the roads are not what a generation writes; run `idlepark level roads --level " << file << "`\n";
-        if (same && !offGround) out << file << ": " << roads.size() << " road(s) as generated\n";
-        return same && !offGround ? kToolOk : kToolCheckFailed;
+        if (!changed.empty())
+            err << file << ": the roads on objects " << list() << " are not what a generation writes; run `idlepark level roads --level "
+                << file << "`\n";
+        const bool ok = changed.empty() && !offGround;
+        if (ok) out << file << ": " << roads.size() << " road(s) as generated\n";
+        return ok ? kToolOk : kToolCheckFailed;
     }
-    if (written == text) {
+    if (changed.empty()) {
         out << file << ": " << roads.size() << " road(s), no change\n";
         return kToolOk;
     }
+    const std::string written = doc.dump(1) + "\n";
     // The result must load before it replaces the file.
     try {
         Load(nlohmann::json::parse(written), file);

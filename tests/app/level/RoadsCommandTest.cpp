@@ -146,6 +146,18 @@ TEST_F(RoadsCommandTest, CheckFailsOnARoadEditedByHandAndChangesNothing) {
     EXPECT_EQ(Text(), edited);
 }
 
+// The check is about roads, not layout: the same level written on one line still passes,
+// and a generation that changes nothing leaves that layout alone.
+TEST_F(RoadsCommandTest, CheckComparesRoadsNotTheFilesLayout) {
+    Write(Park());
+    ASSERT_EQ(Run({}), kToolOk) << err.str();
+    WriteText(Level().dump());
+    const std::string compact = Text();
+    EXPECT_EQ(Run({.check = true}), kToolOk) << err.str();
+    EXPECT_EQ(Run({}), kToolOk) << err.str();
+    EXPECT_EQ(Text(), compact);
+}
+
 TEST_F(RoadsCommandTest, CheckFailsOnARoadThatLeavesTheGround) {
     Write(Park({}, {{"pathLenght", 80}}));
     ASSERT_EQ(Run({}), kToolOk) << err.str();
