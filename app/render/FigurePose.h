@@ -27,8 +27,9 @@ struct FigureMotion {
 FigureMotion ReadFigureMotion(const eng::Animator* animator, double seconds);
 
 // One solid of the figure in the character's local space (feet at the origin, facing +Z).
+// Animals use the same parts: forelegs are arms, haunches thighs, hind feet shoes.
 struct FigurePart {
-    enum class Role { Body, Head, Hair, Arm, Hand, Thigh, Shin, Shoe };
+    enum class Role { Body, Head, Hair, Arm, Hand, Thigh, Shin, Shoe, Ear, Tail, Eye };
     Role role = Role::Body;
     int side = 0;  // -1 left, +1 right, 0 middle
     eng::ShapeKind kind = eng::ShapeKind::Box;

@@ -1,5 +1,7 @@
 #include "app/render/SceneDraw.h"
 
+#include "app/render/AnimalPose.h"
+#include "engine/render/AnimalLook.h"
 #include "engine/render/CharacterLook.h"
 #include "app/render/MotionSmoother.h"
 #include "engine/camera/Camera.h"
@@ -264,6 +266,7 @@ void SceneDraw::Solids(eng::Runtime& runtime, RenderFrame& out) {
         eng::SceneObject& o = s->object();
         // A figure stands in for whatever placeholder solid the character carries.
         if (auto* look = o.GetComponent<eng::CharacterLook>(); look && look->isActiveAndEnabled()) continue;
+        if (auto* look = o.GetComponent<eng::AnimalLook>(); look && look->isActiveAndEnabled()) continue;
         const eng::Material& m = s->renderMaterial();
         if (s->shape == eng::ShapeKind::Mesh) {
             MeshShape(*s, worldOf(o), out);
@@ -292,26 +295,38 @@ void SceneDraw::Solids(eng::Runtime& runtime, RenderFrame& out) {
     }
 
     const double seconds = runtime.time().time();
-    for (eng::CharacterLook* look : scene.FindAll<eng::CharacterLook>()) {
-        if (!look->isActiveAndEnabled()) continue;
-        const Mat4 world = worldOf(look->object());
-        const float height = look->height * LargestScale(world);
+    // People and animals are culled by a sphere round their size and split into shadow
+    // casters the same way. Posing waits until the figure is known to show: most of a crowd
+    // is often out of view.
+    auto addFigure = [&](eng::SceneObject& o, float size, auto&& pose) {
+        const Mat4 world = worldOf(o);
+        const float height = size * LargestScale(world);
         const Reach reach = Classify(Vec3(world[3]) + Vec3(0, height * kFigureCentre, 0), height * kFigureRadius);
         if (reach == Reach::None) {
             ++out.culled;
-            continue;
+            return;
         }
         parts_.clear();
-        PoseFigure(*look, ReadFigureMotion(look->animator(), seconds), parts_);
+        pose();
         for (const FigurePart& p : parts_) {
-            // Hands and shoes throw specks, and hair's shadow is the head's.
-            const bool casts = p.role != FigurePart::Role::Hand && p.role != FigurePart::Role::Shoe && p.role != FigurePart::Role::Hair;
+            // Hands, shoes, eyes and tails throw specks, and hair's shadow is the head's.
+            const bool casts = p.role != FigurePart::Role::Hand && p.role != FigurePart::Role::Shoe &&
+                               p.role != FigurePart::Role::Hair && p.role != FigurePart::Role::Eye &&
+                               p.role != FigurePart::Role::Tail;
             if (reach == Reach::ShadowOnly && !casts) continue;
             auto& list = (reach == Reach::ShadowOnly ? out.shadowOnly : casts ? out.opaque : out.opaqueUnshadowed)[KindIndex(p.kind)];
             list.emplace_back();
             SetInstance(list.back(), world * p.local, p.color, Vec3(0));
         }
         ++out.figures;
+    };
+    for (eng::CharacterLook* look : scene.FindAll<eng::CharacterLook>()) {
+        if (!look->isActiveAndEnabled()) continue;
+        addFigure(look->object(), look->height, [&] { PoseFigure(*look, ReadFigureMotion(look->animator(), seconds), parts_); });
+    }
+    for (eng::AnimalLook* look : scene.FindAll<eng::AnimalLook>()) {
+        if (!look->isActiveAndEnabled()) continue;
+        addFigure(look->object(), look->length, [&] { PoseAnimal(*look, ReadFigureMotion(look->animator(), seconds), parts_); });
     }
 
     // Far to near within each queue, so each see-through surface blends over what lies behind it.

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "game/characters/Customer.h"
 #include "game/core/ParkStats.h"
+#include "game/scenery/ObjectFader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,6 +82,16 @@ nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextColl
         objects.push_back({{"id", o->id()}, {"name", o->name()}, {"active", o->activeSelf()}, {"position", {p.x, p.y, p.z}}});
     }
     report["objects"] = std::move(objects);
+    // Fading is drawing state only: it stays out of the checksum, so a scene that differs
+    // only by where the camera stood compares equal.
+    json faders = json::array();
+    for (game::ObjectFader* f : runtime.scene().FindAll<game::ObjectFader>(true))
+        faders.push_back({{"id", f->object().id()},
+                          {"name", f->object().name()},
+                          {"alpha", f->alpha()},
+                          {"mode", f->transparent() ? "transparent" : "opaque"},
+                          {"doFade", f->doFade}});
+    report["faders"] = std::move(faders);
     report["checksum"] = SceneChecksum(runtime);
     return report;
 }

@@ -19,7 +19,9 @@ std::string SceneChecksum(eng::Runtime& runtime);
 // Object name → text of every text label in the scene (filled in by the UI module).
 using TextCollector = std::function<void(eng::Runtime&, nlohmann::json& texts)>;
 
-// The headless run's report: scene, seconds, frames, log, store, texts, objects, checksum.
+// The headless run's report: scene, seconds, frames, log, store, texts, objects, faders
+// (every fading piece of scenery: id, name, alpha of its first material, "transparent" or
+// "opaque", and whether a fade is asked for), checksum.
 nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts);
 
 // What happened in the park (admissions, rides, breakdowns, money, customers) and how fast

@@ -28,10 +28,14 @@ eng::Animator* CharacterLook::animator() {
     // Figures without an animator are common (props, statues): look once, not every frame.
     if (searched_) return nullptr;
     searched_ = true;
-    eng::Animator* a = object().GetComponentInChildren<eng::Animator>(true);
-    if (!a) a = object().GetComponentInParent<eng::Animator>();
+    eng::Animator* a = FindAnimator(object());
     if (a) animator_ = a->RefAs<eng::Animator>();
     return a;
+}
+
+eng::Animator* CharacterLook::FindAnimator(SceneObject& o) {
+    eng::Animator* a = o.GetComponentInChildren<eng::Animator>(true);
+    return a ? a : o.GetComponentInParent<eng::Animator>();
 }
 
 }  // namespace eng

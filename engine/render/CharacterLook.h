@@ -6,6 +6,7 @@
 namespace eng {
 
 class Animator;
+class SceneObject;
 
 // How a character is drawn: a low-poly figure (legs, body, arms, head, hair) in these colours,
 // posed each frame from the animator on its object (or below it). Feet stand on the object's
@@ -27,6 +28,9 @@ public:
 
     // The animator the pose follows: on this object, else below it, else above it.
     Animator* animator();
+    // The animator a look on `o` follows: on `o`, else below it (inactive children included),
+    // else above it; nullptr when there is none.
+    static Animator* FindAnimator(SceneObject& o);
 
 private:
     Ref<Animator> animator_;

@@ -1,5 +1,6 @@
 #include "engine/render/RenderModule.h"
 
+#include "engine/render/AnimalLook.h"
 #include "engine/render/CharacterLook.h"
 
 #include "engine/level/ComponentRegistry.h"
@@ -14,6 +15,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<SharedMaterial>("SharedMaterial");
     registry.Add<Environment>("Environment");
     registry.Add<CharacterLook>("CharacterLook");
+    registry.Add<AnimalLook>("AnimalLook");
     registry.AddObjectKey("render", "RenderShape");
 }
 

@@ -13,6 +13,7 @@
 #include "game/rides/RideCycle.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,7 +42,8 @@ protected:
     };
 
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "idlepark-autopilot-park";
+        // The process id keeps runs from other checkouts on the same machine apart.
+        dir_ = fs::temp_directory_path() / ("idlepark-autopilot-park-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         GameOptions options;

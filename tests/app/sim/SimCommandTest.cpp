@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@ class SimCommandTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("idlepark-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // The process id keeps runs of this suite from other checkouts on the same machine
+        // out of each other's files.
+        dir = fs::temp_directory_path() / ("idlepark-sim-" + std::to_string(::getpid()) + "-" +
+                                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
