@@ -83,6 +83,19 @@ TEST_P(RoadCost, WalkersTakeTheRoadWhenItIsCheaper) {
 
 INSTANTIATE_TEST_SUITE_P(Costs, RoadCost, ::testing::Values(CostCase{0.3f, true}, CostCase{1.0f, false}));
 
+// A strip used as an obstacle (a low wall along a curve) blocks where its faces are, not the
+// whole area its bends enclose.
+TEST_F(RoadStripLevel, AStripObstacleBlocksOnlyItsOwnFootprint) {
+    Json level = Level(0.5f);
+    level["objects"][2]["components"][3]["area"] = "Obstacle";
+    t.LoadLevel(level);
+    auto* nav = t.runtime.FindSystem<NavigationWorld>();
+    ASSERT_TRUE(nav && nav->hasMesh());
+    Vec3 hit;
+    EXPECT_TRUE(nav->SamplePosition(Vec3(0, 0, -3), 0.3f, hit)) << "inside the bends, off the strip";
+    EXPECT_FALSE(nav->SamplePosition(Vec3(0, 0, -8), 0.3f, hit)) << "on the strip";
+}
+
 TEST_F(RoadStripLevel, TheRenderShapeDrawsTheStripWithItsMarkings) {
     t.LoadLevel(Level(0.5f));
     SceneObject* road = t.scene().FindById(3);
