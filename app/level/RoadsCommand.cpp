@@ -84,7 +84,7 @@ Json& ComponentJson(Json& object, const std::string& type, std::string& pointer)
     return list.back();
 }
 
-std::string Ref(const eng::Ref<eng::SceneObject>& o, int id) { return o ? "#" + std::to_string(id) : ""; }
+std::string RefText(const eng::Ref<eng::SceneObject>& o, int id) { return o ? "#" + std::to_string(id) : ""; }
 
 struct Road {
     eng::Component* component = nullptr;
@@ -113,7 +113,7 @@ void WriteRoad(const Road& road, const std::string& file) {
     gen["seed"] = road.generator->seed;
     const auto start = road.generator->placedStart();
     const auto finish = road.generator->placedFinish();
-    const std::string startRef = Ref(start, road.startId), finishRef = Ref(finish, road.finishId);
+    const std::string startRef = RefText(start, road.startId), finishRef = RefText(finish, road.finishId);
     if (startRef.empty()) gen.erase("previousStartPrefab"); else gen["previousStartPrefab"] = startRef;
     if (finishRef.empty()) gen.erase("previousFinishPrefab"); else gen["previousFinishPrefab"] = finishRef;
     if (const auto* zigzag = dynamic_cast<const game::AutoZigZagPathGenerator*>(road.component)) {
