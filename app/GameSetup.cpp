@@ -1,6 +1,6 @@
 #include "app/GameSetup.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/level/LevelLoader.h"
 #include "engine/store/SqliteStore.h"
 #include "game/GameModule.h"

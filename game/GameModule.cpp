@@ -3,7 +3,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/haptics/HapticsModule.h"
 #include "engine/input/InputModule.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/particles/ParticlesModule.h"
 #include "engine/path/PathModule.h"
 #include "engine/render/RenderModule.h"

@@ -3,7 +3,7 @@
 #include "engine/camera/Display.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Joystick.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
 

@@ -100,6 +100,12 @@ Limbs BasePose(const FigureMotion& m) {
         // Legs dangling from the seat, both hands up on the shoulder bar.
         Seated(l, kShinLength + kShoeHeight, 75, 70);
         Arms(l, 150, 20);
+    } else if (s == "Host") {
+        // Standing at the post, waving the next guest in with the right hand raised.
+        const float wave = 12 * std::sin(static_cast<float>(m.seconds) * 6);
+        l.armPitch[0] = 15;
+        l.armPitch[1] = 155;
+        l.armRoll[1] = 20 + wave;
     } else if (s == "BumperCar") {
         // Low in the car, legs stretched to the pedals, hands on the wheel.
         Seated(l, 0.18f, 70, 35);

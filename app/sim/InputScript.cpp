@@ -1,7 +1,7 @@
 #include "app/sim/InputScript.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 #include <algorithm>
 #include <climits>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/store/KeyValueStore.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
 
 namespace {

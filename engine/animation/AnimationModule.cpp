@@ -1,7 +1,7 @@
 #include "engine/animation/AnimationModule.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace eng {
 

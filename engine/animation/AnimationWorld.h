@@ -14,6 +14,7 @@ class Animator;
 class AnimationWorld : public System {
 public:
     using System::System;
+    SystemOrder order() const override { return SystemOrder::Animation; }
 
     // A new animator exists; the walk order is rebuilt before the next step.
     void MarkDirty() { dirty_ = true; }

@@ -2,7 +2,7 @@
 
 #include "engine/animation/AnimationWorld.h"
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
 #include <algorithm>

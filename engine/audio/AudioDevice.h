@@ -35,6 +35,7 @@ struct VoiceStart {
 class AudioDevice : public System {
 public:
     using System::System;
+    SystemOrder order() const override { return SystemOrder::Audio; }
 
     static AudioDevice& Of(Runtime& runtime);
 

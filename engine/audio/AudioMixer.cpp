@@ -1,6 +1,6 @@
 #include "engine/audio/AudioMixer.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
 #include <algorithm>

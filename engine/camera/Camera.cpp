@@ -3,7 +3,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
 #include <cmath>

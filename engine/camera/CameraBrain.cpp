@@ -4,7 +4,7 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
 namespace eng {

@@ -60,6 +60,7 @@ private:
 class CameraDirector : public System {
 public:
     using System::System;
+    SystemOrder order() const override { return SystemOrder::Camera; }
     void OnLateFrame() override;
     std::uint64_t NextActivationSerial() { return ++serial_; }
 

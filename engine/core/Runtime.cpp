@@ -1,7 +1,7 @@
 #include "engine/core/Runtime.h"
 
-#include "engine/level/ComponentRegistry.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/MemoryStore.h"
 
 #include <algorithm>
 
@@ -12,14 +12,40 @@ Runtime::Runtime(std::uint64_t seed) : random_(seed), scene_(std::make_unique<Sc
 }
 
 Runtime::~Runtime() {
-    for (auto& s : systems_) s->OnSceneUnloading();
+    RunSystems([](eng::System& s) { s.OnSceneUnloading(); });
     scene_->DestroyAll();
     routines_.Clear();
     tweens_.KillAll();
     posted_.clear();
     // Systems go last-added first, so one may use those added before it while it shuts down.
+    running_.clear();
     while (!systems_.empty()) systems_.pop_back();
     systemsByType_.clear();
+}
+
+void Runtime::Install(std::type_index key, std::unique_ptr<eng::System> system) {
+    eng::System* added = system.get();
+    auto [it, fresh] = systemsByType_.try_emplace(key, added);
+    if (!fresh) {
+        it->second->replaced_ = true;
+        std::erase(running_, it->second);
+        it->second = added;
+    }
+    const SystemOrder order = added->order();
+    auto at = std::upper_bound(running_.begin(), running_.end(), order,
+                               [](SystemOrder o, const eng::System* s) { return o < s->order(); });
+    running_.insert(at, added);
+    systems_.push_back(std::move(system));
+}
+
+template <class Hook>
+void Runtime::RunSystems(Hook hook) {
+    // A step walks the systems as they stood when it began: one installed during the step
+    // (made on first use by another's hook) joins from the next step on, and one replaced
+    // during it is not called again.
+    const std::vector<eng::System*> walk = running_;
+    for (eng::System* s : walk)
+        if (!s->replaced_) hook(*s);
 }
 
 KeyValueStore& Runtime::store() {
@@ -53,7 +79,7 @@ void Runtime::RunFrame(double dt) {
         posted_.clear();
         for (auto& fn : batch) fn();
     }
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameBegin();
+    RunSystems([](eng::System& s) { s.OnFrameBegin(); });
 
     // 2. Fixed steps: first frames, components, then the physics world and its notifications.
     time_.accumulator_ += time_.delta_;
@@ -67,13 +93,13 @@ void Runtime::RunFrame(double dt) {
         time_.inFixedStep_ = true;
         scene_->RunPendingFirstFrames();
         scene_->RunPhysicsStep();
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep();
+        RunSystems([](eng::System& s) { s.OnFixedStep(); });
         time_.inFixedStep_ = false;
         ++steps;
     }
 
     // 3. Navigation.
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnNavigation();
+    RunSystems([](eng::System& s) { s.OnNavigation(); });
 
     // 4. First frames, then every component's frame.
     scene_->RunPendingFirstFrames();
@@ -86,8 +112,8 @@ void Runtime::RunFrame(double dt) {
     tweens_.Advance();
 
     // 7. Animators; 8. camera brain and rendering.
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnAnimate();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnLateFrame();
+    RunSystems([](eng::System& s) { s.OnAnimate(); });
+    RunSystems([](eng::System& s) { s.OnLateFrame(); });
 
     // 9. Reclaim destroyed objects; a requested scene load happens.
     scene_->Reclaim();
@@ -114,14 +140,14 @@ void Runtime::LoadScene(const std::string& name) {
 }
 
 void Runtime::DoLoad(const std::string& name) {
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloading();
+    RunSystems([](eng::System& s) { s.OnSceneUnloading(); });
     scene_->DestroyAll();
     routines_.Clear();
     tweens_.KillAll();
     scene_->SetName(name);
     if (sceneSource_) sceneSource_(*this, name);
     log_.Info("Loaded scene " + scene_->name());
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded();
+    RunSystems([](eng::System& s) { s.OnSceneLoaded(); });
 }
 
 }  // namespace eng

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
@@ -7,7 +8,6 @@
 #include "engine/core/System.h"
 #include "engine/core/Time.h"
 #include "engine/core/Tweens.h"
-#include "engine/store/KeyValueStore.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,6 @@
 namespace eng {
 
 class ComponentRegistry;
-class Template;
 
 // Everything one run of the game owns: the scene, the clocks, the loop, and the services
 // that outlive a scene (store, log, random source, and the systems added to it). Tests make
@@ -63,12 +62,13 @@ public:
         auto it = systemsByType_.find(std::type_index(typeid(T)));
         return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
     }
-    // Installs an implementation under the type callers look it up by (an interface).
+    // Installs an implementation under the type callers look it up by (an interface). One
+    // installed in place of another takes over its place in the loop: the old one stays
+    // alive until the runtime ends (a caller may still hold it) but is never run again.
     template <class T, class Impl>
     T& InstallAs(std::unique_ptr<Impl> impl) {
         T& ref = *impl;
-        systemsByType_[std::type_index(typeid(T))] = &ref;
-        systems_.push_back(std::move(impl));
+        Install(std::type_index(typeid(T)), std::move(impl));
         return ref;
     }
     template <class T>
@@ -92,22 +92,21 @@ public:
     // The registry of component types the level loader builds from.
     ComponentRegistry& registry();
 
-    // Copies a template or a live object (with its current field values and active flags)
-    // into the scene with fresh run-time ids; creation hooks run before this returns.
-    SceneObject& Instantiate(const Template& source, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
-    SceneObject& Instantiate(const Template& source, SceneObject* parent = nullptr);
-    SceneObject& Instantiate(SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
     void Destroy(SceneObject& object) { scene_->Destroy(object); }
 
 private:
     void DoLoad(const std::string& name);
+    void Install(std::type_index key, std::unique_ptr<eng::System> system);
+    template <class Hook>
+    void RunSystems(Hook hook);
 
     Time time_;
     Log log_;
     Random random_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<ComponentRegistry> registry_;
-    std::vector<std::unique_ptr<eng::System>> systems_;
+    std::vector<std::unique_ptr<eng::System>> systems_;  // every one installed, in install order
+    std::vector<eng::System*> running_;                   // those the loop calls, in SystemOrder
     std::unordered_map<std::type_index, eng::System*> systemsByType_;
     RoutineScheduler routines_{*this};
     Tweens tweens_{*this};

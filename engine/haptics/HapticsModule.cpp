@@ -1,7 +1,7 @@
 #include "engine/haptics/HapticsModule.h"
 
 #include "engine/haptics/Haptics.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 #include "engine/input/InputModule.h"
 
 #include "engine/input/Joystick.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace eng {
 

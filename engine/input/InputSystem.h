@@ -22,6 +22,7 @@ enum class Key { W, A, S, D, Up, Down, Left, Right };
 class InputSystem : public System {
 public:
     using System::System;
+    SystemOrder order() const override { return SystemOrder::Input; }
 
     // --- what happened since the last frame ---
     void PointerDown(Vec2 pixel);

@@ -1,8 +1,8 @@
 #include "engine/level/LevelLoader.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/ComponentRegistry.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/JsonPath.h"
 
 #include <climits>
@@ -728,14 +728,14 @@ SceneObject& LevelLoader::Copy(Runtime& runtime, SceneObject& source, SceneObjec
     return Instantiate(runtime, copy, parent, position, rotation);
 }
 
-SceneObject& Runtime::Instantiate(const Template& source, Vec3 position, Quat rotation, SceneObject* parent) {
-    return LevelLoader::Instantiate(*this, source, parent, &position, &rotation);
+SceneObject& Instantiate(Runtime& runtime, const Template& source, Vec3 position, Quat rotation, SceneObject* parent) {
+    return LevelLoader::Instantiate(runtime, source, parent, &position, &rotation);
 }
-SceneObject& Runtime::Instantiate(const Template& source, SceneObject* parent) {
-    return LevelLoader::Instantiate(*this, source, parent, nullptr, nullptr);
+SceneObject& Instantiate(Runtime& runtime, const Template& source, SceneObject* parent) {
+    return LevelLoader::Instantiate(runtime, source, parent, nullptr, nullptr);
 }
-SceneObject& Runtime::Instantiate(SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
-    return LevelLoader::Copy(*this, source, parent, &position, &rotation);
+SceneObject& Instantiate(Runtime& runtime, SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
+    return LevelLoader::Copy(runtime, source, parent, &position, &rotation);
 }
 
 }  // namespace eng

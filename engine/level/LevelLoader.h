@@ -53,4 +53,12 @@ public:
     static nlohmann::json ToJson(SceneObject& object);
 };
 
+// Copies a template or a live object (with its current field values and active flags) into
+// the runtime's scene with fresh run-time ids; creation hooks run before this returns.
+SceneObject& Instantiate(Runtime& runtime, const Template& source, Vec3 position, Quat rotation,
+                         SceneObject* parent = nullptr);
+SceneObject& Instantiate(Runtime& runtime, const Template& source, SceneObject* parent = nullptr);
+SceneObject& Instantiate(Runtime& runtime, SceneObject& source, Vec3 position, Quat rotation,
+                         SceneObject* parent = nullptr);
+
 }  // namespace eng

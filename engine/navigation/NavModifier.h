@@ -3,7 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/ShapeProvider.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 #include "engine/navigation/NavSurface.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/navigation/NavMeshBundle.h"
 #include "engine/navigation/NavModifier.h"

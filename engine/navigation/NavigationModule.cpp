@@ -1,6 +1,6 @@
 #include "engine/navigation/NavigationModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavModifier.h"
 #include "engine/navigation/NavSurface.h"

@@ -46,6 +46,7 @@ public:
 
     explicit NavigationWorld(Runtime& runtime);
     ~NavigationWorld() override;
+    SystemOrder order() const override { return SystemOrder::Navigation; }
 
     void SetDeterministicSwaps(bool on);
     bool deterministicSwaps() const { return deterministic_; }

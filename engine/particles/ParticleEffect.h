@@ -72,6 +72,7 @@ private:
 class ParticleSimulation : public System {
 public:
     using System::System;
+    SystemOrder order() const override { return SystemOrder::Particles; }
     void OnAnimate() override;
 };
 

@@ -1,6 +1,6 @@
 #include "engine/particles/ParticlesModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/particles/ParticleEffect.h"
 
 namespace eng {

@@ -1,6 +1,6 @@
 #include "engine/path/PathModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/path/CurvePath.h"
 #include "engine/path/RoadStrip.h"
 

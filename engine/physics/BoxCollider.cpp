@@ -1,6 +1,6 @@
 #include "engine/physics/BoxCollider.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/physics/Collider.h"
 
 #include <utility>

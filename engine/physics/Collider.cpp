@@ -1,7 +1,7 @@
 #include "engine/physics/Collider.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
 namespace eng {

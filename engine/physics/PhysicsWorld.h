@@ -50,6 +50,7 @@ public:
 
     explicit PhysicsWorld(Runtime& runtime);
     ~PhysicsWorld() override;
+    SystemOrder order() const override { return SystemOrder::Physics; }
 
     Vec3 gravity() const;
     void SetGravity(const Vec3& gravity);

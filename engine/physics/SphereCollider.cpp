@@ -1,6 +1,6 @@
 #include "engine/physics/SphereCollider.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace eng {
 

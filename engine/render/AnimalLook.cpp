@@ -1,7 +1,7 @@
 #include "engine/render/AnimalLook.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/render/CharacterLook.h"
 

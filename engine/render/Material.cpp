@@ -1,6 +1,6 @@
 #include "engine/render/Material.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace eng {
 

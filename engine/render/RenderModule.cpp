@@ -3,7 +3,7 @@
 #include "engine/render/AnimalLook.h"
 #include "engine/render/CharacterLook.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/render/Environment.h"
 #include "engine/render/SharedMaterial.h"
 #include "engine/render/RenderShape.h"

@@ -1,7 +1,7 @@
 #include "engine/render/SharedMaterial.h"
 
 #include "engine/core/Scene.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 
 namespace eng {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/store/KeyValueStore.h"
+#include "engine/core/KeyValueStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

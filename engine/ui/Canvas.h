@@ -2,7 +2,7 @@
 
 #include "engine/camera/Display.h"
 #include "engine/core/Component.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 #include <optional>
 #include <vector>

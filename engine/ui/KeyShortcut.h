@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace eng {
 

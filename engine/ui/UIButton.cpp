@@ -3,7 +3,7 @@
 #include "engine/camera/Display.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIElement.h"

@@ -37,6 +37,7 @@ public:
 class UIPointerRouter : public System {
 public:
     using System::System;
+    SystemOrder order() const override { return SystemOrder::UI; }
     void OnFrameBegin() override;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace eng {
 

@@ -2,7 +2,7 @@
 
 #include "engine/ui/KeyShortcut.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"

@@ -1,7 +1,7 @@
 #include "game/characters/AgentController.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/characters/AnimationController.h"
 #include "game/characters/Human.h"
 

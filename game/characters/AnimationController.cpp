@@ -2,13 +2,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace game {
 
-namespace {
-
-// Animator state of each full-body state; null where the state is only recorded.
 const char* BaseLayerState(AnimState state) {
     switch (state) {
         case AnimState::Idle: return "Idle";
@@ -25,7 +22,15 @@ const char* BaseLayerState(AnimState state) {
     return nullptr;
 }
 
-}  // namespace
+const char* UpperBodyLayerState(UpperBodyAnimState state) {
+    switch (state) {
+        case UpperBodyAnimState::Empty: return "Empty";
+        case UpperBodyAnimState::Carry: return "Carry";
+        case UpperBodyAnimState::Host:
+        case UpperBodyAnimState::Toilet: break;
+    }
+    return nullptr;
+}
 
 void AnimationController::Fields(eng::FieldBinder& b) {
     b.Field("animator", animator);
@@ -44,8 +49,7 @@ void AnimationController::SetAnimationState(AnimState state) {
 void AnimationController::SetUpperBodyAnimationState(UpperBodyAnimState state) {
     if (state == currentUpperBodyState) return;
     currentUpperBodyState = state;
-    if (state == UpperBodyAnimState::Carry) SetAnimation("Carry", kUpperBodyLayer, false);
-    else if (state == UpperBodyAnimState::Empty) SetAnimation("Empty", kUpperBodyLayer, false);
+    if (const char* name = UpperBodyLayerState(state)) SetAnimation(name, kUpperBodyLayer, false);
 }
 
 void AnimationController::SetAnimation(const std::string& animName, const std::string& layer, bool transition) {

@@ -12,6 +12,11 @@
 
 namespace game {
 
+// The animator state each enumerated state plays on its layer; null for a state that is only
+// recorded (nothing is played). The renderer draws a pose for every state named here.
+const char* BaseLayerState(AnimState state);
+const char* UpperBodyLayerState(UpperBodyAnimState state);
+
 // The one way game code animates a character: enumerations in, animator state names out,
 // with repeated requests for the state already recorded dropped (a cross-fade restarts the
 // state it fades to, so walking code calling Walk every step would freeze the legs).

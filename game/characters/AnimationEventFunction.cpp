@@ -1,6 +1,6 @@
 #include "game/characters/AnimationEventFunction.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/characters/CharactersModule.h"
 
 #include "engine/animation/AnimationModule.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/characters/AgentController.h"
 #include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"

@@ -1,7 +1,7 @@
 #include "game/characters/Customer.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/AgentController.h"
 #include "game/core/LeavePoint.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/haptics/Haptics.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/characters/Player.h"
 #include "game/characters/StackItem.h"
 #include "game/core/AudioManager.h"

@@ -1,7 +1,7 @@
 #include "game/characters/Player.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/UIManager.h"
 
 #include <algorithm>
@@ -44,13 +44,13 @@ void Player::OnDestroy() {
 
 void Player::OnFirstFrame() {
     money = runtime().store().GetInt(kMoneyKey, money);
-    if (auto* ui = UIManager::Instance(runtime())) ui->UpdateMoneyText();
+    if (auto* ui = UIManager::Instance(runtime())) ui->UpdateMoneyText(money);
 }
 
 void Player::ModifyMoney(int value) {
     const long long sum = static_cast<long long>(money) + value;
     money = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
-    if (auto* ui = UIManager::Instance(runtime())) ui->UpdateMoneyText();
+    if (auto* ui = UIManager::Instance(runtime())) ui->UpdateMoneyText(money);
     runtime().store().SetInt(kMoneyKey, money);
     OnModifyMoney.Raise();
 }

@@ -1,7 +1,7 @@
 #include "game/characters/PlayerController.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "game/characters/AnimationController.h"
 

@@ -1,7 +1,7 @@
 #include "game/core/AudioModule.h"
 
 #include "engine/audio/AudioModule.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/core/AudioManager.h"
 
 namespace game {

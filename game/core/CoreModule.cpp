@@ -1,6 +1,6 @@
 #include "game/core/CoreModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/core/Economy.h"
 #include "game/core/GameManager.h"
 #include "game/core/LeavePoint.h"

@@ -1,6 +1,6 @@
 #include "game/core/Economy.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/core/Settings.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/AudioManager.h"
 
 namespace game {

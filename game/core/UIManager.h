@@ -6,14 +6,15 @@
 
 namespace game {
 
-// Keeps the money counter at the top of the screen in step with the wallet.
+// The money counter at the top of the screen. The wallet pushes every new amount here (the
+// player loads the saved amount on its first frame and shows it then), so the counter does
+// not need to know who holds the money.
 class UIManager : public Singleton<UIManager> {
 public:
     eng::Ref<eng::UIText> moneyText;
 
     void Fields(eng::FieldBinder& b) override;
-    void OnFirstFrame() override;
-    void UpdateMoneyText();
+    void UpdateMoneyText(int money);
 };
 
 }  // namespace game

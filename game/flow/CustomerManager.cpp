@@ -1,6 +1,6 @@
 #include "game/flow/CustomerManager.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "game/characters/AnimState.h"
 #include "game/characters/Customer.h"

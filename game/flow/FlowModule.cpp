@@ -1,6 +1,6 @@
 #include "game/flow/FlowModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/flow/CustomerManager.h"
 #include "game/flow/Reception.h"
 #include "game/progression/FixArea.h"

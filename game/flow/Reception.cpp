@@ -52,7 +52,7 @@ void Reception::SpawnFirstCustomers() {
         const eng::TemplateRef* prefab = RandomPrefab();
         if (!p || !prefab) continue;
         // Placed, not walked: with no destination the agent reports itself arrived at once.
-        eng::SceneObject& o = runtime().Instantiate(**prefab, p->position(), p->rotation());
+        eng::SceneObject& o = eng::Instantiate(runtime(), **prefab, p->position(), p->rotation());
         if (auto* c = o.GetComponent<Customer>()) customers.push_back(c->RefAs<Customer>());
         ParkStats::Of(runtime()).CustomerCreated();
     }

@@ -7,7 +7,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Tweens.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/ui/UIImage.h"
 #include "game/flow/LineQueue.h"
 

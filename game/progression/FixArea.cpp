@@ -3,7 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/haptics/Haptics.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/Player.h"
 #include "game/core/ParkStats.h"

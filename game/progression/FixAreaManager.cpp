@@ -1,7 +1,7 @@
 #include "game/progression/FixAreaManager.h"
 
 #include "engine/core/Random.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/ParkStats.h"
 
 namespace game {

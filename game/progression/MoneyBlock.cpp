@@ -3,10 +3,10 @@
 #include "game/core/ParkStats.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/physics/Collider.h"
-#include "engine/store/KeyValueStore.h"
+#include "engine/core/KeyValueStore.h"
 #include "game/characters/Player.h"
 #include "game/core/AudioManager.h"
 #include "game/progression/MoneyPoolManager.h"

@@ -1,6 +1,7 @@
 #include "game/progression/MoneyPoolManager.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/level/LevelLoader.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ void MoneyPoolManager::OnFirstFrame() {
 
 eng::SceneObject* MoneyPoolManager::Make() {
     // Made switched on so each piece meets the player once, inside the pool, before its first flight.
-    eng::SceneObject& piece = runtime().Instantiate(*pooledObject);
+    eng::SceneObject& piece = eng::Instantiate(runtime(), *pooledObject);
     piece.SetActive(false);
     pooledObjects.push_back(piece.ref());
     return &piece;

@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Runtime.h"
 #include "engine/haptics/Haptics.h"
+#include "engine/level/LevelLoader.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,7 +33,7 @@ bool MoneyToUI::CanvasPoint(const eng::Transform& start, eng::Vec3& out) const {
 }
 
 eng::SceneObject& MoneyToUI::MakeIcon(eng::Transform& parent, const eng::Vec3& localPosition) {
-    eng::SceneObject& icon = runtime().Instantiate(*moneyPrefab, &parent.object());
+    eng::SceneObject& icon = eng::Instantiate(runtime(), *moneyPrefab, &parent.object());
     icon.transform().SetLocalPosition(localPosition);
     icon.transform().SetParent(moneyTargetPos.get(), true);
     return icon;

@@ -1,6 +1,6 @@
 #include "game/progression/ProgressionModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
 #include "game/progression/MoneyPoolManager.h"

@@ -1,6 +1,6 @@
 #include "game/rides/Carousel.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/Economy.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/rides/FreeFall.h"
 
 #include "engine/animation/AnimatorController.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "game/core/Economy.h"
 

@@ -1,6 +1,6 @@
 #include "game/rides/HorrorTrainSeat.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"
 #include "game/rides/HorrorTrainCarriage.h"

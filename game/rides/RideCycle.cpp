@@ -2,7 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/haptics/Haptics.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelError.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/AgentController.h"

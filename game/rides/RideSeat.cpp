@@ -2,7 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Tweens.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/characters/AgentController.h"
 #include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"

@@ -1,6 +1,6 @@
 #include "game/rides/RidesModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/rides/BumperCar.h"
 #include "game/rides/Carousel.h"
 #include "game/rides/CarouselSeat.h"

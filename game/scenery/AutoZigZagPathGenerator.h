@@ -3,7 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/scenery/RoadGenerator.h"
 
 #include <vector>

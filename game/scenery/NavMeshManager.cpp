@@ -1,6 +1,6 @@
 #include "game/scenery/NavMeshManager.h"
 
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "game/scenery/SceneryModule.h"
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "game/scenery/AutoPathGenerator.h"
 #include "game/scenery/AutoZigZagPathGenerator.h"
 #include "game/scenery/FaderCamera.h"

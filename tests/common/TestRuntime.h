@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/level/LevelLoader.h"
 
 #include <nlohmann/json.hpp>

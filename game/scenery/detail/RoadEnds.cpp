@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/level/LevelLoader.h"
 #include "engine/level/Template.h"
 #include "engine/path/CurvePath.h"
 #include "engine/path/RoadStrip.h"
@@ -44,7 +45,7 @@ void MoveTo(eng::SceneObject& object, const eng::CurvePath& path, float distance
 eng::Ref<eng::SceneObject> Place(eng::Component& generator, const eng::TemplateRef& prefab, const eng::CurvePath& path,
                                  float distance) {
     if (!prefab) return {};
-    eng::SceneObject& copy = generator.runtime().Instantiate(*prefab, &generator.object());
+    eng::SceneObject& copy = eng::Instantiate(generator.runtime(), *prefab, &generator.object());
     MoveTo(copy, path, distance);
     return copy.ref();
 }

@@ -2,7 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include "app/sim/SimCommand.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Joystick.h"
-#include "engine/level/ComponentRegistry.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/level/LevelLoader.h"
 #include "game/GameModule.h"
 

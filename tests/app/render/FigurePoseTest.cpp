@@ -102,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_GT(p.At(Role::Hand, 1).y, 0.8f);
                      EXPECT_LT(p.At(Role::Hand, -1).y, 0.5f);
                  }},
+        PoseCase{"HostWavesWithTheRightHandUp", [] { return Posed("Host"); },
+                 [](const Pose& p) {
+                     EXPECT_NEAR(p.At(Role::Shoe, -1).y, 0.02f, 0.02f) << "stands";
+                     EXPECT_GT(p.At(Role::Hand, 1).y, p.At(Role::Head).y);
+                     EXPECT_LT(p.At(Role::Hand, -1).y, 0.6f);
+                 }},
         PoseCase{"CarouselSitsAstride", [] { return Posed("Carousel"); },
                  [](const Pose& p) {
                      Seated(p);

@@ -1,8 +1,8 @@
 #include "RenderFixture.h"
 
 #include "app/render/MotionSmoother.h"
-#include "engine/level/ComponentRegistry.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldBinder.h"
 
 namespace app::test {
 namespace {

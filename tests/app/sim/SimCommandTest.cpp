@@ -71,6 +71,27 @@ TEST_F(SimCommandTest, SameLevelSeedAndInputGiveTheSameChecksum) {
     EXPECT_EQ(ReadReport("a.json")["checksum"], ReadReport("b.json")["checksum"]);
 }
 
+// Levels by name come from IDLEPARK_LEVELS when it is set, and --levels wins over it.
+TEST_F(SimCommandTest, LevelsAreReadFromTheLevelsVariableUnlessTheLevelsOptionSaysOtherwise) {
+    for (const char* folder : {"from-variable", "from-option"}) {
+        fs::create_directories(dir / folder);
+        Write(std::string(folder) + "/Tiny.json",
+              R"({"format": 1, "scene": ")" + std::string(folder) + R"(", "objects": [{"id": 1, "name": "Lamp"}]})");
+    }
+    ASSERT_EQ(::setenv("IDLEPARK_LEVELS", (dir / "from-variable").c_str(), 1), 0);
+    SimOptions o = Options(0.1);
+    o.game.level = "Tiny";
+    const int byVariable = RunSim(o);
+    const json variableReport = ReadReport();
+    o.game.levelsDir = (dir / "from-option").string();
+    const int byOption = RunSim(o);
+    ::unsetenv("IDLEPARK_LEVELS");
+    ASSERT_EQ(byVariable, 0);
+    ASSERT_EQ(byOption, 0);
+    EXPECT_EQ(variableReport["scene"], "from-variable");
+    EXPECT_EQ(ReadReport()["scene"], "from-option");
+}
+
 TEST_F(SimCommandTest, BadLevelExitsWithStatusTwo) {
     Write("broken.json", R"({"format": 1, "scene": "X", "objects": [{"id": 1, "components": [{"type": "Nope"}]}]})");
     SimOptions o = Options(1);

@@ -1,6 +1,6 @@
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/Animator.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "tests/common/TestRuntime.h"
 
 #include <gtest/gtest.h>

@@ -177,8 +177,8 @@ TEST_F(LevelLoaderTest, InstantiatedTemplateGetsFreshIdsAboveTheLevelsAndRunsIts
     t.LoadLevel(Level(json::array({{{"id", 40}, {"components", {{{"type", "Sample"}, {"spawn", "$Thing"}}}}}}), templates));
     Sample* s = t.scene().FindById(40)->GetComponent<Sample>();
     ASSERT_TRUE(s->spawn);
-    SceneObject& a = t.runtime.Instantiate(*s->spawn, Vec3(1, 0, 0), IdentityQuat());
-    SceneObject& b = t.runtime.Instantiate(*s->spawn, Vec3(2, 0, 0), IdentityQuat());
+    SceneObject& a = Instantiate(t.runtime, *s->spawn, Vec3(1, 0, 0), IdentityQuat());
+    SceneObject& b = Instantiate(t.runtime, *s->spawn, Vec3(2, 0, 0), IdentityQuat());
     EXPECT_GT(a.id(), 40);
     EXPECT_GT(b.id(), a.id());
     EXPECT_EQ(t.runtime.System<Journal>().With("thing:OnCreate").size(), 2u);
@@ -192,7 +192,7 @@ TEST_F(LevelLoaderTest, CopyOfALiveObjectKeepsCurrentValuesAndRemapsInnerReferen
     })));
     SceneObject& original = *t.scene().FindById(1);
     original.GetComponent<Sample>()->count = 42;
-    SceneObject& copy = t.runtime.Instantiate(original, Vec3(0, 0, 9), IdentityQuat());
+    SceneObject& copy = Instantiate(t.runtime, original, Vec3(0, 0, 9), IdentityQuat());
     Sample* s = copy.GetComponent<Sample>();
     EXPECT_EQ(s->count, 42);
     ASSERT_TRUE(s->target);

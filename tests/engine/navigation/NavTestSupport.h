@@ -10,7 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ShapeProvider.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavModifier.h"
 #include "engine/navigation/NavSurface.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/navigation/NavigationModule.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/path/PathModule.h"

@@ -1,5 +1,6 @@
 #include "engine/core/ShapeProvider.h"
 #include "engine/level/LevelError.h"
+#include "engine/level/LevelLoader.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Environment.h"
 #include "engine/render/SharedMaterial.h"
@@ -71,10 +72,10 @@ TEST_F(RenderTest, WritingOneObjectsMaterialCopiesItAndLeavesTheOthersShared) {
 TEST_F(RenderTest, ACopyOfALiveObjectLooksLikeItsOwnMaterial) {
     t.LoadLevel(SharedLevel());
     Shape("A").material().color = Vec4(0.2f, 0.3f, 0.4f, 1);
-    SceneObject& copy = t.runtime.Instantiate(*t.scene().FindByName("A"), Vec3(5, 0, 0), IdentityQuat());
+    SceneObject& copy = Instantiate(t.runtime, *t.scene().FindByName("A"), Vec3(5, 0, 0), IdentityQuat());
     EXPECT_EQ(copy.GetComponent<RenderShape>()->renderMaterial().color, Vec4(0.2f, 0.3f, 0.4f, 1));
 
-    SceneObject& shared = t.runtime.Instantiate(*t.scene().FindByName("B"), Vec3(5, 0, 0), IdentityQuat());
+    SceneObject& shared = Instantiate(t.runtime, *t.scene().FindByName("B"), Vec3(5, 0, 0), IdentityQuat());
     EXPECT_EQ(&shared.GetComponent<RenderShape>()->renderMaterial(), &Shape("B").renderMaterial());
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/store/KeyValueStore.h"
+#include "engine/core/KeyValueStore.h"
 
 namespace eng {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/store/KeyValueStore.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/store/SqliteStore.h"
 #include "tests/engine/store/StoreTestSupport.h"
 

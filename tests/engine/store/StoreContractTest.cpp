@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "engine/core/Log.h"
-#include "engine/store/KeyValueStore.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
 #include "tests/engine/store/StoreTestSupport.h"
 

@@ -1,3 +1,4 @@
+#include "engine/level/LevelLoader.h"
 #include "engine/ui/UIText.h"
 #include "game/GameModule.h"
 #include "game/characters/Player.h"
@@ -85,7 +86,7 @@ TEST_F(PlayerTest, WalletSaturatesAtThe32BitLimits) {
 TEST_F(PlayerTest, ASecondPlayerDestroysItselfWhenCreated) {
     Load({PlayerObject(1), {{"id", 1001}, {"name", "Impostor"}, {"components", {{{"type", "Player"}, {"money", 9}}}}}});
     EXPECT_EQ(t.scene().FindById(1001), nullptr);
-    eng::SceneObject& copy = t.runtime.Instantiate(*t.scene().FindById(1000), eng::Vec3(0), eng::IdentityQuat());
+    eng::SceneObject& copy = eng::Instantiate(t.runtime, *t.scene().FindById(1000), eng::Vec3(0), eng::IdentityQuat());
     EXPECT_TRUE(copy.destroyed());
     t.Frames(1);
     EXPECT_EQ(&P().object(), t.scene().FindById(1000));

@@ -1,5 +1,5 @@
 #include "engine/audio/AudioDevice.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "game/core/AudioManager.h"
 #include "game/core/AudioModule.h"
 #include "tests/common/TestRuntime.h"

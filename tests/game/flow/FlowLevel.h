@@ -2,8 +2,8 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Runtime.h"
-#include "engine/level/ComponentRegistry.h"
-#include "engine/level/FieldBinder.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldBinder.h"
 #include "game/GameModule.h"
 #include "game/characters/AgentController.h"
 #include "game/characters/Customer.h"

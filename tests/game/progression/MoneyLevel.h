@@ -2,7 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Runtime.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/MemoryStore.h"
 #include "game/GameModule.h"
 #include "game/characters/Player.h"
 #include "game/progression/MoneyBlock.h"

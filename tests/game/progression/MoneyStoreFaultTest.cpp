@@ -1,6 +1,6 @@
 #include "engine/core/Random.h"
-#include "engine/store/KeyValueStore.h"
-#include "engine/store/MemoryStore.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
 #include "tests/game/progression/MoneyLevel.h"
 

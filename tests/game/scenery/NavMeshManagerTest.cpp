@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavigationModule.h"
 #include "engine/navigation/NavigationWorld.h"

@@ -11,7 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/path/CurvePath.h"
 #include "game/GameModule.h"
 #include "game/scenery/AutoPathGenerator.h"

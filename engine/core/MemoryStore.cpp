@@ -1,4 +1,4 @@
-#include "engine/store/MemoryStore.h"
+#include "engine/core/MemoryStore.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "engine/store/KeyValueStore.h"
+#include "engine/core/KeyValueStore.h"
 
 #include <exception>
 

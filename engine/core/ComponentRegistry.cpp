@@ -1,8 +1,19 @@
-#include "engine/level/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 #include "engine/core/Runtime.h"
 
+#include <stdexcept>
+
 namespace eng {
+
+void ComponentRegistry::AddFactory(const std::string& name, std::type_index type, Factory factory) {
+    if (factories_.count(name))
+        throw std::logic_error("component type name \"" + name + "\" is registered twice");
+    if (auto it = names_.find(type); it != names_.end())
+        throw std::logic_error("component type \"" + it->second + "\" cannot also be registered as \"" + name + "\"");
+    factories_.emplace(name, std::move(factory));
+    names_.emplace(type, name);
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) const {
     auto it = factories_.find(name);

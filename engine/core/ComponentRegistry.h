@@ -13,12 +13,15 @@
 namespace eng {
 
 // Maps the type names written in level data to component factories.
+// A name means one type and a type has one name: saves, level files and copies of live
+// objects find a type by its name and write a component's name from its type, so a second
+// registration of either is a mistake in the start-up code and throws std::logic_error
+// there, before any level is read.
 class ComponentRegistry {
 public:
     template <class T>
     void Add(const std::string& name) {
-        factories_[name] = [] { return std::unique_ptr<Component>(new T()); };
-        names_[std::type_index(typeid(T))] = name;
+        AddFactory(name, std::type_index(typeid(T)), [] { return std::unique_ptr<Component>(new T()); });
     }
     bool Has(const std::string& name) const { return factories_.count(name) != 0; }
     // A fresh component with its defaults, or nullptr for an unknown name.
@@ -33,7 +36,10 @@ public:
     const std::map<std::string, std::string>& objectKeys() const { return objectKeys_; }
 
 private:
-    std::map<std::string, std::function<std::unique_ptr<Component>()>> factories_;
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    void AddFactory(const std::string& name, std::type_index type, Factory factory);
+
+    std::map<std::string, Factory> factories_;
     std::unordered_map<std::type_index, std::string> names_;
     std::map<std::string, std::string> objectKeys_;
 };

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/store/KeyValueStore.h"
+#include "engine/core/KeyValueStore.h"
 
 namespace eng {
 
