@@ -11,6 +11,8 @@
 #include "game/progression/FixAreaManager.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/rides/BumperCar.h"
+#include "game/rides/BumperCarBorder.h"
 #include "game/progression/MoneyPoolManager.h"
 #include "game/rides/RideCycle.h"
 #include "game/services/FoodStand.h"
@@ -38,6 +40,10 @@ class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
     static constexpr std::uint64_t kSeed = 11;
+    // [Units: m] How far a bumper car may be pressed into the floor in a crash.
+    static constexpr float kCarFloorGive = 0.2f;
+    // Cosine of the most a bumper car may lean.
+    static constexpr float kUpright = 0.999f;
     // [Units: s] Enough for a burst (0.5 s) and the longest homing flight across the park.
     static constexpr double kLandingTime = 4;
 
@@ -65,6 +71,18 @@ protected:
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
         std::vector<eng::Ref<game::RideCycle>> rides;
         for (game::RideCycle* ride : scene().FindAll<game::RideCycle>()) rides.push_back(ride->RefAs<game::RideCycle>());
+        // The arena's floor: the square the centres of its walls enclose.
+        eng::Vec3 arenaMin(1e9f), arenaMax(-1e9f);
+        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>()) {
+            arenaMin = glm::min(arenaMin, wall->transform().position());
+            arenaMax = glm::max(arenaMax, wall->transform().position());
+        }
+        // The walls stand on the ground: their centres are half their height up. A car may hop
+        // in a crash, but never as high as the walls.
+        const float wallTop = 2 * arenaMax.y;
+        std::vector<eng::Ref<game::BumperCar>> cars;
+        for (game::BumperCar* car : scene().FindAll<game::BumperCar>()) cars.push_back(car->RefAs<game::BumperCar>());
+        carsWatched_ = cars.size();
 
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
@@ -77,6 +95,15 @@ protected:
                 if (w.wasActive && !ride->isActive) ++w.runsEnded;
                 w.wasActive = ride->isActive;
                 w.brokenAtEnd = ride->IsBroken();
+            }
+            for (const auto& ref : cars) {
+                const game::BumperCar* car = ref.get();
+                if (!car) continue;
+                const eng::Vec3 p = car->transform().position();
+                const eng::Vec3 up = car->transform().rotation() * eng::Vec3(0, 1, 0);
+                const bool inside = p.x > arenaMin.x && p.x < arenaMax.x && p.z > arenaMin.z && p.z < arenaMax.z &&
+                                    p.y > -kCarFloorGive && p.y < wallTop;
+                if (!inside || up.y < kUpright) ++carFramesAstray_;
             }
         }
     }
@@ -101,6 +128,8 @@ protected:
     long long pilesAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
+    std::size_t carsWatched_ = 0;
+    long long carFramesAstray_ = 0;  // frames × cars outside the arena or leaning
 };
 
 TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
@@ -115,6 +144,11 @@ TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
     {
         SCOPED_TRACE("customers");
         EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
+    }
+    {
+        SCOPED_TRACE("bumper cars");
+        EXPECT_GE(carsWatched_, 4u);
+        EXPECT_EQ(carFramesAstray_, 0) << "a bumper car left the arena or tipped";
     }
     {
         SCOPED_TRACE("services");
@@ -140,7 +174,7 @@ void AutopilotParkTest::CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired() {
 }
 
 void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
-    for (const char* name : {"Carousel", "FlyingCarpet", "FreeFall"}) {
+    for (const char* name : {"Carousel", "FlyingCarpet", "FreeFall", "BumperCars"}) {
         ASSERT_TRUE(rides_.count(name)) << name << " is not in the park";
         EXPECT_GE(rides_[name].runsEnded, 2) << name;
         // The report's own counts agree with what the run was seen doing.

@@ -2,6 +2,7 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
+#include "tests/common/KillMidway.h"
 #include "tests/common/PowerCutStore.h"
 #include "tests/common/SlowDiskStore.h"
 #include "tests/game/progression/MoneyLevel.h"
@@ -175,25 +176,11 @@ TEST_F(MoneyKillTest, KillingTheGameDuringCollectionsNeverMakesOrLosesMoney) {
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            ChildLoop(ready[1]);
-        }
-        close(ready[1]);
-        char byte = 0;
-        const bool started = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
         // [Units: ms] Long enough for a few loops, short enough to land inside one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(delays.Range(1, 80)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(started) << "the child stopped before its first collection";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
+        const eng::test::KilledRun run =
+            eng::test::KillMidway([this](int readyFd) { ChildLoop(readyFd); }, std::chrono::milliseconds(delays.Range(1, 80)));
+        ASSERT_TRUE(run.started) << "the child stopped before its first collection";
+        ASSERT_TRUE(run.killed) << "the child ended on its own";
 
         auto reopened = Open();
         EXPECT_FALSE(reopened->t.log().Contains("corrupt")) << "the save was moved aside";

@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/store/SqliteStore.h"
 #include "tests/common/PadPark.h"
+#include "tests/common/KillMidway.h"
 #include "tests/common/PowerCutStore.h"
 #include "tests/common/SlowDiskStore.h"
 
@@ -170,25 +171,11 @@ TEST_F(OpenAreaKillTest, KillingTheGameWhilePayingNeverMakesOrLosesMoneyNorHalfO
     constexpr int kRounds = 12;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            ChildLoop(ready[1]);
-        }
-        close(ready[1]);
-        char byte = 0;
-        const bool started = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
         // [Units: ms] Long enough for a few steps, short enough to land inside one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(delays.Range(1, 60)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(started) << "the child stopped before it stood on a pad";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
+        const eng::test::KilledRun run =
+            eng::test::KillMidway([this](int readyFd) { ChildLoop(readyFd); }, std::chrono::milliseconds(delays.Range(1, 60)));
+        ASSERT_TRUE(run.started) << "the child stopped before it stood on a pad";
+        ASSERT_TRUE(run.killed) << "the child ended on its own";
 
         eng::SqliteStore disk(path, storeLog);
         EXPECT_FALSE(storeLog.Contains("corrupt")) << "the save was moved aside";
