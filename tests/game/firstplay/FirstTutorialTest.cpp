@@ -150,6 +150,33 @@ TEST_F(FirstTutorialTest, AFreshSaveWalksFromTheCarouselsPurchaseToTheSeatUpgrad
     EXPECT_EQ(run.Saved(FirstTutorial::kFoodStandTutorialKey), -1);
 }
 
+// The chain follows the carousel's first completed boarding, whoever it seated: here the only
+// visitor in line walks away during the fill.
+TEST_F(FirstTutorialTest, TheCarouselStepMovesOnAtItsFirstBoardingEvenWhenNobodyBoarded) {
+    Run run(Wallet(kMoney));
+    run.t.Seconds(test::kRidesRegistered);
+    Reception& desk = *run.Obj(test::flow::kDesk).GetComponent<Reception>();
+    Carousel& carousel = *run.Obj(test::rides::kCarousel).GetComponent<Carousel>();
+    ASSERT_TRUE(run.Buy(kCarouselPad));
+    test::EventCounter& admissions = run.t.scene().CreateObject("Counter").AddComponent<test::EventCounter>();
+    desk.OnGetCustomer.Add(&admissions, &test::EventCounter::Count);
+    run.PlayerTo(test::kAtDesk);
+    ASSERT_TRUE(run.t.RunUntil([&] { return admissions.count >= 1; }, 15.0));
+    ASSERT_TRUE(run.On(kCarouselArrow));
+    // Nobody else comes in: the player leaves the desk once the visitor is in the carousel's line.
+    run.PlayerTo(test::kAway);
+    ASSERT_TRUE(run.t.RunUntil([&] { return !carousel.lineCustomers.empty() && !run.Tour().tutorialRunning; }, 15.0));
+
+    run.PlayerTo(test::HostZoneOf(test::rides::kCarousel));
+    ASSERT_TRUE(run.t.RunUntil([&] { return carousel.IsBoarding(); }, 10.0));
+    for (auto& visitor : std::vector<eng::Ref<Customer>>(carousel.lineCustomers))
+        if (visitor) run.t.runtime.Destroy(visitor->object());
+    ASSERT_TRUE(run.t.RunUntil([&] { return !carousel.IsBoarding(); }, 3.0));
+    EXPECT_TRUE(carousel.activeCustomers.empty());
+    EXPECT_FALSE(run.On(kCarouselArrow));
+    EXPECT_TRUE(run.On(kUpgradePad));
+}
+
 TEST_F(FirstTutorialTest, QuittingWithTheDeskArrowShownRestartsWithTheUpgradeOnOffer) {
     Run run(Wallet(kMoney));
     run.t.Frames(1);
