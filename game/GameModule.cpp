@@ -5,6 +5,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/path/PathModule.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UIModule.h"
 #include "engine/navigation/NavigationModule.h"
@@ -12,6 +13,7 @@
 #include "game/characters/CharactersModule.h"
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
+#include "game/firstplay/FirstPlayModule.h"
 #include "game/flow/FlowModule.h"
 #include "game/guidance/GuidanceModule.h"
 #include "game/progression/ProgressionModule.h"
@@ -30,6 +32,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     eng::RegisterParticleComponents(registry);
     eng::RegisterPhysicsComponents(registry);
     eng::RegisterNavigationComponents(registry);
+    eng::RegisterPathComponents(registry);
     RegisterAudioComponents(registry);
     RegisterCharacterComponents(registry);
     RegisterCoreComponents(registry);
@@ -39,6 +42,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
     RegisterServiceComponents(registry);
+    RegisterFirstPlayComponents(registry);
 }
 
 }  // namespace game

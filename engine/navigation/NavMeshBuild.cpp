@@ -91,6 +91,7 @@ bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size) {
         p.adaptiveDepth = presets[i].depth;
         crowd->setObstacleAvoidanceParams(i, &p);
     }
+    *crowd->getEditableFilter(0) = bundle.filter;
     bundle.crowd = crowd;
     bundle.crowdCapacity = size.capacity;
     bundle.crowdMaxRadius = size.maxAgentRadius;
@@ -188,6 +189,14 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
         rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(v.outline.size()), v.minY - climb - cfg.ch,
                              v.maxY + cfg.ch, RC_NULL_AREA, *chf);
     }
+    // Roads only re-mark ground that is already walkable (null spans stay null), so a road
+    // strip laid over a fence or off the ground walks nowhere new.
+    for (const NavAreaMark& road : geometry.roads) {
+        outline.clear();
+        for (const Vec2& p : road.outline) outline.insert(outline.end(), {p.x, road.minY, p.y});
+        rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(road.outline.size()), road.minY - climb - cfg.ch,
+                             road.maxY + cfg.ch, kNavRoadArea, *chf);
+    }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
     if (Cancelled(cancel)) return nullptr;
 
@@ -205,7 +214,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
         return nullptr;
     if (Cancelled(cancel) || pmesh.p->npolys == 0) return nullptr;
 
-    for (int i = 0; i < pmesh.p->npolys; ++i) pmesh.p->flags[i] = pmesh.p->areas[i] == RC_WALKABLE_AREA ? kNavWalkFlag : 0;
+    for (int i = 0; i < pmesh.p->npolys; ++i) pmesh.p->flags[i] = pmesh.p->areas[i] != RC_NULL_AREA ? kNavWalkFlag : 0;
 
     dtNavMeshCreateParams params{};
     params.verts = pmesh.p->verts;
@@ -234,6 +243,14 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return nullptr;
 
     auto bundle = std::make_unique<NavMeshBundle>();
+    // Detour's search aims at the goal by straight-line distance, which must never overrate
+    // the cost left: so the cheaper kind of ground costs 1 a metre and the dearer one more.
+    // Without roads every cost stays 1 and paths are as they always were.
+    if (!geometry.roads.empty()) {
+        const float road = std::max(settings.roadCost, 0.01f);
+        bundle->filter.setAreaCost(RC_WALKABLE_AREA, std::max(1.0f, 1.0f / road));
+        bundle->filter.setAreaCost(kNavRoadArea, std::max(1.0f, road));
+    }
     bundle->mesh = dtAllocNavMesh();
     if (!bundle->mesh || dtStatusFailed(bundle->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
         // A mesh takes the tile data only once it has added the tile.
