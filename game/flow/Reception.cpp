@@ -38,7 +38,7 @@ void Reception::Fields(eng::FieldBinder& b) {
 
 bool Reception::IsHostActive() const { return host && host->activeSelf(); }
 
-Player* Reception::PlayerOf(eng::Collider& other) { return other.body().GetComponent<Player>(); }
+Player* Reception::PlayerOf(eng::Collider& other) { return Player::OfBody(other); }
 
 void Reception::OnFirstFrame() {
     // The ring starts idle whatever the level drew it at, so the first fill runs the full time.

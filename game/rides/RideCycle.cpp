@@ -59,7 +59,7 @@ void RideCycle::Validate(eng::LevelCheck& check) const {
 
 bool RideCycle::IsHostActive() const { return host && host->activeSelf(); }
 
-Player* RideCycle::PlayerOf(eng::Collider& other) { return other.body().GetComponent<Player>(); }
+Player* RideCycle::PlayerOf(eng::Collider& other) { return Player::OfBody(other); }
 
 void RideCycle::OnEnable() { StartRoutine(Subscribe()); }
 
@@ -112,12 +112,12 @@ void RideCycle::GetCustomer(Customer& customer) {
 int RideCycle::LineLimit() {
     const int points = static_cast<int>(linePoints.size());
     if (points == 0) return 0;
-    return std::clamp(static_cast<int>(ActiveRideSeats().size()) + kExtraLineRoom, 1, points);
+    return std::clamp(ActiveSeatCount() + kExtraLineRoom, 1, points);
 }
 
 bool RideCycle::IsAvailable() {
     // A ride with no seat switched on could only take customers it can never seat.
-    if (ActiveRideSeats().empty()) return false;
+    if (ActiveSeatCount() == 0) return false;
     return static_cast<int>(line_.Count()) < LineLimit();
 }
 
