@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+struct dtCrowdAgent;
+
 namespace eng {
 
 class NavAgent;
@@ -132,6 +134,7 @@ private:
     Ref<NavSurface> source_;
     const NavSurface* sourceIdentity_ = nullptr;  // never dereferenced
     std::vector<NavAgent*> agents_;  // in the order they joined
+    std::vector<dtCrowdAgent*> resting_;  // sitting out the crowd update now running
     bool deterministic_ = true;
     bool bakingForAgent_ = false;
     Stats stats_;
