@@ -16,5 +16,8 @@ function(idle_test_suite name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE idle_test_common ${ARGN} GTest::gtest GTest::gtest_main idle_warnings)
   target_compile_definitions(${name} PRIVATE IDLEPARK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "IDLEPARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # Tests expect the C locale's texts ("$1.5K") whatever locale the machine running them has.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES ENVIRONMENT "IDLEPARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                                  ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
 endfunction()

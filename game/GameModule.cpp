@@ -13,9 +13,11 @@
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
 #include "game/flow/FlowModule.h"
+#include "game/guidance/GuidanceModule.h"
 #include "game/progression/ProgressionModule.h"
 #include "game/rides/RidesModule.h"
 #include "game/scenery/SceneryModule.h"
+#include "game/services/ServicesModule.h"
 
 namespace game {
 
@@ -33,8 +35,10 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterCoreComponents(registry);
     RegisterFlowComponents(registry);
     RegisterProgressionComponents(registry);
+    RegisterGuidanceComponents(registry);
     RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
+    RegisterServiceComponents(registry);
 }
 
 }  // namespace game

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, tests, benchmarks and window need (only the
-# missing ones), then configures and builds one preset. Usage: scripts/setup.sh [PRESET]
+# missing ones), then configures and builds one preset: everything, or only the targets named.
+# Usage: scripts/setup.sh [PRESET [TARGET...]]
+# With targets, a build folder that is already configured is only brought up to date, and
+# nothing is printed unless something had to be compiled (the game's launcher uses this).
 set -euo pipefail
 
 preset="${1:-release}"
+targets=("${@:2}")
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
@@ -33,5 +37,22 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 cd "$root"
-cmake --preset "$preset"
-cmake --build --preset "$preset"
+if [ "${#targets[@]}" -eq 0 ]; then
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  exit 0
+fi
+
+# Ninja runs CMake again by itself when a CMakeLists changed, so a configured folder needs no
+# configure step of its own.
+if [ ! -f "build/$preset/build.ninja" ]; then
+  cmake --preset "$preset"
+fi
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+# Only compile and link steps reach the terminal: an up-to-date build prints nothing.
+if ! cmake --build --preset "$preset" --target "${targets[@]}" 2>&1 | tee "$log" |
+    { grep --line-buffered -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' || true; }; then
+  cat "$log" >&2
+  exit 1
+fi

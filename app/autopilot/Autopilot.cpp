@@ -9,6 +9,9 @@
 #include "game/progression/FixArea.h"
 #include "game/progression/MoneyBlock.h"
 #include "game/rides/RideCycle.h"
+#include "game/services/FoodStand.h"
+#include "game/services/ItemShelf.h"
+#include "game/characters/StackItem.h"
 
 #include <algorithm>
 #include <optional>
@@ -41,6 +44,14 @@ bool AnyLive(const std::vector<eng::Ref<T>>& refs) {
     return std::any_of(refs.begin(), refs.end(), [](const eng::Ref<T>& r) { return r.get() != nullptr; });
 }
 
+template <class T>
+std::vector<T*> Live(const std::vector<eng::Ref<T>>& refs) {
+    std::vector<T*> out;
+    for (const auto& r : refs)
+        if (T* c = r.get(); c && Usable(*c)) out.push_back(c);
+    return out;
+}
+
 // Calls `fn` on each live, usable entry in list order, building no list: the pilot looks
 // every frame.
 template <class T, class Fn>
@@ -59,6 +70,7 @@ const char* Autopilot::JobName(Job job) {
         case Job::None: return "none";
         case Job::Repair: return "repair";
         case Job::Ride: return "ride";
+        case Job::Supply: return "supply";
         case Job::Desk: return "desk";
         case Job::Collect: return "collect";
         case Job::Wait: return "wait";
@@ -87,6 +99,39 @@ void Autopilot::Survey() {
     rides_ = RefsOf<game::RideCycle>(scene);
     repairs_ = RefsOf<game::FixArea>(scene);
     piles_ = RefsOf<game::MoneyBlock>(scene);
+    stands_ = RefsOf<game::FoodStand>(scene);
+    shelves_ = RefsOf<game::ItemShelf>(scene);
+}
+
+const eng::Component* Autopilot::SupplyTarget() {
+    game::Player* player = runtime_.scene().FindFirst<game::Player>();
+    if (!player) return nullptr;
+    const std::vector<game::FoodStand*> stands = Live(stands_);
+    // What a person reads off the shelf: the kind of box its front slot shows.
+    auto kindOf = [](const game::ItemShelf& shelf) {
+        const game::StackItem* front = shelf.itemList.empty() ? nullptr : shelf.itemList.front().get();
+        return front ? front->GetItemType() : game::ItemType::None;
+    };
+
+    if (!player->IsStackEmpty()) {
+        const game::ItemType carried = player->GetStackType();
+        // Filling up at the shelf: stay until the stack is full.
+        if (job_ == Job::Supply && player->IsCapacityAvailable())
+            for (game::ItemShelf* shelf : Live(shelves_))
+                if (shelf->object().id() == target_ && kindOf(*shelf) == carried) return shelf;
+        // Boxes in hand go to the emptiest stand that takes them.
+        game::FoodStand* best = nullptr;
+        for (game::FoodStand* stand : stands)
+            if (stand->supplyType == carried && stand->CanGetFood() && (!best || stand->GetCapacity() < best->GetCapacity()))
+                best = stand;
+        return best;
+    }
+    for (game::FoodStand* stand : stands) {
+        if (stand->CanGiveFood()) continue;
+        for (game::ItemShelf* shelf : Live(shelves_))
+            if (kindOf(*shelf) == stand->supplyType) return shelf;
+    }
+    return nullptr;
 }
 
 void Autopilot::Choose() {
@@ -147,6 +192,9 @@ void Autopilot::Choose() {
         bestWaiting = waiting;
     });
     if (bestRide) return pick(Job::Ride, *bestRide);
+
+    // A stand out of stock keeps its whole line waiting; boxes in hand are worth nothing.
+    if (const eng::Component* supply = SupplyTarget()) return pick(Job::Supply, *supply);
 
     game::MoneyBlock* fullest = nullptr;
     ForEachUsable(piles_, [&](game::MoneyBlock& pile) {

@@ -8,12 +8,15 @@
 #include <vector>
 
 namespace eng {
+class Component;
 class Runtime;
 }
 
 namespace game {
 class CustomerManager;
 class FixArea;
+class FoodStand;
+class ItemShelf;
 class MoneyBlock;
 class Reception;
 class RideCycle;
@@ -30,13 +33,15 @@ namespace app {
 //   - finish a ring that is filling under it (walking off would throw the fill away);
 //   - repair a broken ride (a broken ride earns nothing and soon blocks its line);
 //   - host a ride that can fill its seats, or whose waiting riders nobody else will join;
+//   - stock a stand that has run out: fill the stack at a shelf of the stand's box kind,
+//     then carry it over (boxes in hand always go to a stand that takes them);
 //   - collect a pile worth the walk;
 //   - host the desk while customers wait and some ride can take them;
 //   - otherwise collect the fullest pile, or wait at the desk, where all income starts.
 // Its choices depend only on the scene, so a fixed seed gives the same run every time.
 class Autopilot {
 public:
-    enum class Job { None, Repair, Ride, Desk, Collect, Wait };
+    enum class Job { None, Repair, Ride, Supply, Desk, Collect, Wait };
 
     explicit Autopilot(eng::Runtime& runtime);
 
@@ -59,6 +64,8 @@ private:
     void Choose();
     // Finds the places the pilot works at, switched on or not.
     void Survey();
+    // The stand or shelf to walk to for the supply job; nullptr when no stand needs the player.
+    const eng::Component* SupplyTarget();
 
     eng::Runtime& runtime_;
     Steering steering_;
@@ -72,6 +79,8 @@ private:
     std::vector<eng::Ref<game::RideCycle>> rides_;
     std::vector<eng::Ref<game::FixArea>> repairs_;
     std::vector<eng::Ref<game::MoneyBlock>> piles_;
+    std::vector<eng::Ref<game::FoodStand>> stands_;
+    std::vector<eng::Ref<game::ItemShelf>> shelves_;
 };
 
 }  // namespace app

@@ -192,6 +192,13 @@ int RunPlay(const PlayOptions& options) {
         std::cerr << "idlepark: --screenshot needs --frames N (N > 0): the picture is taken after the N-th frame\n";
         return 2;
     }
+    // Without a screen SDL would quietly draw into memory, and a player would wait for a
+    // window that never comes.
+    const char* kNoDisplayHint = "; `idlepark sim` runs the park without a window, or run the window under xvfb-run";
+    if (const std::string why = MissingDisplayReason(); !why.empty()) {
+        std::cerr << "idlepark: " << why << kNoDisplayHint << "\n";
+        return 2;
+    }
     const bool fixedStep = options.fixedStep || !options.screenshotPath.empty() || !options.recordPath.empty();
     // Touches arrive as finger events only; SDL's mouse copies of them would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -211,6 +218,9 @@ int RunPlay(const PlayOptions& options) {
         window.emplace("Idle Park", options.width, options.height, options.fullscreen);
         atlas.emplace(GlyphAtlas::DefaultFontFile());
         renderer.emplace(&*atlas);
+    } catch (const NoDisplayError& e) {
+        std::cerr << "idlepark: " << e.what() << kNoDisplayHint << "\n";
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "idlepark: " << e.what() << "\n";
         return 1;
@@ -222,7 +232,11 @@ int RunPlay(const PlayOptions& options) {
         game.beforeLoad = [&](eng::Runtime& rt) {
             const eng::Vec2 size = window->drawableSize();
             rt.System<eng::Display>().SetSize(size.x, size.y);
+            // A machine without sound plays silent; the player learns why in one line.
+            const std::size_t logged = rt.log().entries().size();
             eng::InstallSdlAudioDevice(rt);
+            for (std::size_t i = logged; i < rt.log().entries().size(); ++i)
+                std::cerr << "idlepark: " << rt.log().entries()[i].text << "\n";
             rt.InstallAs<eng::HapticBackend>(std::make_unique<eng::SdlRumbleHaptics>(rt));
         };
         runtime = CreateGame(game);

@@ -2,14 +2,29 @@
 
 #include "engine/core/Math.h"
 
+#include <stdexcept>
 #include <string>
 
+struct SDL_Window;
+
 namespace app {
+
+// There is no screen to open a window on: no display server answers, and SDL would fall back
+// to drawing into memory where nobody sees it.
+class NoDisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why this process cannot show a window, or empty when it may try: neither an X nor a Wayland
+// display is named and no SDL video driver is chosen by hand.
+std::string MissingDisplayReason();
 
 // An SDL2 window with a current OpenGL 3.3 core context. SDL stays out of this header.
 class Window {
 public:
-    // Throws std::runtime_error with SDL's reason when no window or context can be had.
+    // Throws NoDisplayError when SDL finds no real display, std::runtime_error with SDL's
+    // reason when no window or context can be had.
     Window(const std::string& title, int width, int height, bool fullscreen);
     ~Window();
     Window(const Window&) = delete;
@@ -26,8 +41,8 @@ public:
     void Swap();
 
 private:
-    void* window_ = nullptr;   // SDL_Window*
-    void* context_ = nullptr;  // SDL_GLContext
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext, which SDL defines as a plain pointer
 };
 
 }  // namespace app

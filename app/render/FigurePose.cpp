@@ -33,6 +33,12 @@ constexpr float kArmWidth = 0.085f;
 constexpr float kHandRadius = 0.045f;
 constexpr float kHeadRadius = 0.105f;
 
+// [Units: degrees] How far each thigh swings either side of hanging in a stride.
+constexpr float kWalkThighSwing = 30;
+// Knee bend per degree the thigh is ahead of hanging: a little more than 1 leaves the leading
+// shin just short of upright, the knee clearly in front.
+constexpr float kWalkKneeLift = 1.2f;
+
 // Angles in degrees. Pitch swings a limb forward (toward +Z), roll lifts it out sideways, knee
 // bend folds the shin back behind the thigh.
 struct Limbs {
@@ -68,10 +74,11 @@ Limbs BasePose(const FigureMotion& m) {
     if (s == "Walk") {
         const float phase = 2 * kPi * m.baseTime;
         const float swing = std::sin(phase);
-        l.thighPitch[0] = 30 * swing;
-        l.thighPitch[1] = -30 * swing;
-        l.knee[0] = 40 * std::max(0.0f, -swing);
-        l.knee[1] = 40 * std::max(0.0f, swing);
+        l.thighPitch[0] = kWalkThighSwing * swing;
+        l.thighPitch[1] = -kWalkThighSwing * swing;
+        // The leg reaching forward lifts its knee and keeps the shin under it; the trailing leg
+        // stays straight, so no foot kicks out behind.
+        for (int i = 0; i < 2; ++i) l.knee[i] = kWalkKneeLift * std::max(0.0f, l.thighPitch[i]);
         l.armPitch[0] = -28 * swing;
         l.armPitch[1] = 28 * swing;
         l.bob = 0.015f * std::abs(std::cos(phase));

@@ -1,6 +1,8 @@
 #include "app/sim/Report.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/UIImage.h"
 #include "game/characters/Customer.h"
 #include "game/core/ParkStats.h"
 #include "game/scenery/ObjectFader.h"
@@ -41,6 +43,31 @@ private:
 constexpr double kPositionResolution = 1e-4;
 
 long long Rounded(float v) { return std::llround(static_cast<double>(v) / kPositionResolution); }
+
+// What a scenario check reads of one object: where it stands and faces, the state of every
+// animator layer, and the fill of a fill image. None of it goes into the checksum, so
+// checksums of runs from before these entries existed still compare.
+nlohmann::json ObjectReport(eng::SceneObject& o) {
+    const eng::Vec3 p = o.transform().position();
+    const eng::Vec3 r = o.transform().eulerAngles();
+    nlohmann::json entry = {{"id", o.id()},
+                            {"name", o.name()},
+                            {"active", o.activeSelf()},
+                            {"position", {p.x, p.y, p.z}},
+                            {"rotation", {r.x, r.y, r.z}}};
+    if (const auto* animator = o.GetComponent<eng::Animator>()) {
+        nlohmann::json layers = nlohmann::json::object();
+        for (int i = 0; i < animator->layerCount(); ++i) {
+            // A layer the controller leaves unnamed is listed by its index.
+            const std::string& name = animator->LayerName(i);
+            layers[name.empty() ? std::to_string(i) : name] = animator->CurrentStateName(i);
+        }
+        entry["animator"] = std::move(layers);
+    }
+    if (const auto* image = o.GetComponent<eng::UIImage>(); image && image->fillMethod != eng::FillMethod::None)
+        entry["fillAmount"] = image->fillAmount();
+    return entry;
+}
 }  // namespace
 
 std::string SceneChecksum(eng::Runtime& runtime) {
@@ -77,10 +104,7 @@ nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextColl
     if (texts) texts(runtime, textMap);
     report["texts"] = std::move(textMap);
     json objects = json::array();
-    for (eng::SceneObject* o : runtime.scene().objects()) {
-        const eng::Vec3 p = o->transform().position();
-        objects.push_back({{"id", o->id()}, {"name", o->name()}, {"active", o->activeSelf()}, {"position", {p.x, p.y, p.z}}});
-    }
+    for (eng::SceneObject* o : runtime.scene().objects()) objects.push_back(ObjectReport(*o));
     report["objects"] = std::move(objects);
     // Fading is drawing state only: it stays out of the checksum, so a scene that differs
     // only by where the camera stood compares equal.
@@ -101,8 +125,15 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
     const game::ParkStats& stats = game::ParkStats::Of(runtime);
     json rides = json::object();
     for (const auto& [name, ride] : stats.rides()) rides[name] = {{"boardings", ride.boardings}, {"runs", ride.runs}};
+    json services = json::object();
+    for (const auto& [name, s] : stats.services())
+        services[name] = {{"served", s.served},
+                          {"boxesFromPlayer", s.boxesFromPlayer},
+                          {"boxesFromWorkers", s.boxesFromWorkers},
+                          {"breakdowns", s.breakdowns}};
     return {{"admissions", stats.admissions()},
             {"rides", std::move(rides)},
+            {"services", std::move(services)},
             {"breakdowns", stats.breakdowns()},
             {"repairs", stats.repairs()},
             {"moneyPaidIntoPiles", stats.moneyPaid()},

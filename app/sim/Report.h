@@ -21,7 +21,9 @@ using TextCollector = std::function<void(eng::Runtime&, nlohmann::json& texts)>;
 
 // The headless run's report: scene, seconds, frames, log, store, texts, objects, faders
 // (every fading piece of scenery: id, name, alpha of its first material, "transparent" or
-// "opaque", and whether a fade is asked for), checksum.
+// "opaque", and whether a fade is asked for), checksum. Each object lists its id, name,
+// active flag, world position and rotation (Euler degrees), the current state of each
+// animator layer by layer name, and a fill image's fill amount.
 nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts);
 
 // What happened in the park (admissions, rides, breakdowns, money, customers) and how fast

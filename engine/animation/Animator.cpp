@@ -151,6 +151,10 @@ int Animator::layerCount() const {
     return static_cast<int>(layers_.size());
 }
 
+const std::string& Animator::LayerName(int layer) const {
+    return LayerAt(layer) ? def_->layers[static_cast<std::size_t>(layer)].name : kNoName;
+}
+
 const std::string& Animator::CurrentStateName(int layer) const {
     const Layer* l = LayerAt(layer);
     return l ? StateOf(layer, l->current.state).name : kNoName;

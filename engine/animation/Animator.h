@@ -48,6 +48,8 @@ public:
 
     int LayerIndex(std::string_view name) const;
     int layerCount() const;
+    // The layer's name in the controller; empty for a bad layer.
+    const std::string& LayerName(int layer) const;
     // The state being shown, or being left while a transition runs; empty for a bad layer.
     const std::string& CurrentStateName(int layer = 0) const;
     // Normalised time of the current state: 0 at entry, 1 at its end; looping states go on

@@ -18,6 +18,7 @@ void ClipRecipe::Fields(FieldBinder& b) {
     b.Field("attack", attack);
     b.Field("decay", decay);
     b.Field("volume", volume);
+    b.Field("notes", notes);
 }
 
 std::vector<std::pair<std::string, std::string>> ClipRecipe::Problems() const {
@@ -28,6 +29,8 @@ std::vector<std::pair<std::string, std::string>> ClipRecipe::Problems() const {
     if (!(attack >= 0)) out.push_back({"attack", "a time in seconds >= 0"});
     if (!(decay >= 0)) out.push_back({"decay", "a time in seconds >= 0"});
     if (!(volume >= 0 && volume <= 1)) out.push_back({"volume", "a volume from 0 to 1"});
+    if (std::any_of(notes.begin(), notes.end(), [](float f) { return !(f >= 0 && std::isfinite(f)); }))
+        out.push_back({"notes", "frequencies in Hz >= 0 (0: a rest)"});
     return out;
 }
 
@@ -56,8 +59,16 @@ std::vector<float> SynthesiseClip(const ClipRecipe& clip, int sampleRate) {
     double phase = 0;  // in cycles
     std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(f0 * 1000.0) ^ static_cast<std::uint32_t>(count);
 
+    // A tune splits the samples into equal notes (counted in whole samples, so no rounding
+    // moves a sample into the wrong note); a single tone is one note of the whole length.
+    const std::size_t noteCount = clip.notes.empty() ? 1 : clip.notes.size();
+
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / sampleRate;
+        const std::size_t note = std::min(noteCount - 1, i * noteCount / count);
+        const std::size_t noteStart = note * count / noteCount;
+        const std::size_t noteEnd = (note + 1) * count / noteCount;
+        const double noteTime = static_cast<double>(i - noteStart) / sampleRate;
         const double p = phase - std::floor(phase);
         double wave = 0;
         switch (clip.waveform) {
@@ -73,14 +84,20 @@ std::vector<float> SynthesiseClip(const ClipRecipe& clip, int sampleRate) {
                 wave = noise / 2147483647.5 - 1.0;
                 break;
         }
-        // A sweep moves in equal musical steps per second (exponential in Hz), which is how
-        // a rising or falling cue sounds even to the ear.
-        const double f = sweep ? f0 * std::pow(f1 / f0, t / length) : f0;
+        double f = f0;
+        if (!clip.notes.empty()) {
+            f = std::max(0.0f, clip.notes[note]);
+            if (f == 0) wave = 0;  // a rest: a still phase would otherwise hold a constant level
+        } else if (sweep) {
+            // A sweep moves in equal musical steps per second (exponential in Hz), which is
+            // how a rising or falling cue sounds even to the ear.
+            f = f0 * std::pow(f1 / f0, t / length);
+        }
         phase += f / sampleRate;
 
         double envelope = 1.0;
-        if (clip.attack > 0 && t < clip.attack) envelope = t / clip.attack;
-        const double remaining = length - t;
+        if (clip.attack > 0 && noteTime < clip.attack) envelope = noteTime / clip.attack;
+        const double remaining = static_cast<double>(noteEnd - i) / sampleRate;
         if (clip.decay > 0 && remaining < clip.decay) envelope = std::min(envelope, remaining / clip.decay);
         out[i] = static_cast<float>(wave * envelope * volume);
     }

@@ -33,6 +33,10 @@ struct ClipRecipe {
     float attack = 0.005f;     // [Units: s] [Limit: >= 0] rise from silence at the start
     float decay = 0.05f;       // [Units: s] [Limit: >= 0] fall to silence at the end
     float volume = 1.0f;       // [Limit: 0..1] amplitude of the synthesised samples
+    // [Units: Hz] [Limit: each >= 0; 0 is a rest] A tune: the notes play in turn, each an
+    // equal share of `length` with its own attack and decay, so a looping source repeats it
+    // without a click. Empty: one tone of `frequency` (swept to `sweepTo`).
+    std::vector<float> notes;
 
     void Fields(FieldBinder& b);
     // Problems with this recipe as {field, expected}; empty when it can be played.

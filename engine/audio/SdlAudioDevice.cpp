@@ -5,7 +5,10 @@
 #include "engine/core/Runtime.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,6 +95,33 @@ private:
     std::vector<std::pair<ClipRecipe, SoftwareMixer::Samples>> bank_;
 };
 
+// Points the process's standard error at /dev/null until restored (or destroyed). Only for the
+// moment the audio device opens, on the main thread before the game runs.
+class StderrSilenced {
+public:
+    StderrSilenced() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~StderrSilenced() { Restore(); }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+private:
+    int saved_ = -1;
+};
+
 AudioDevice& FallBack(Runtime& runtime, const std::string& why) {
     runtime.log().Warning("Audio: " + why + "; playing without sound");
     if (AudioDevice* existing = runtime.FindSystem<AudioDevice>()) return *existing;
@@ -101,8 +131,13 @@ AudioDevice& FallBack(Runtime& runtime, const std::string& why) {
 }  // namespace
 
 AudioDevice& InstallSdlAudioDevice(Runtime& runtime) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // A machine without a sound card makes the audio libraries under SDL print a page of
+    // their own diagnostics; the one line FallBack logs says what happened instead.
+    StderrSilenced quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        quiet.Restore();
         return FallBack(runtime, std::string("SDL audio did not start (") + SDL_GetError() + ")");
+    }
 
     auto output = std::make_unique<Output>();
     SDL_AudioSpec want{};
@@ -115,6 +150,7 @@ AudioDevice& InstallSdlAudioDevice(Runtime& runtime) {
     SDL_AudioSpec got{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
         nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    quiet.Restore();
     if (id == 0) {
         const std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -22,6 +22,10 @@ public:
     float nearClip = 0.3f;   // [Units: m] [Limit: > 0]
     float farClip = 1000;    // [Units: m] [Limit: > nearClip]
     float aspect = 0;        // width over height; 0 follows the viewport (the window, else 16:9)
+    // [Limit: >= 0] A view narrower than this width over height keeps the width of ground this
+    // ratio shows and widens its vertical angle instead, so a portrait window sees as much of
+    // the park's width as a landscape one. 0 keeps `fieldOfView` at every shape.
+    float keepWidthBelowAspect = 0;
 
     void Fields(FieldBinder& b) override;
     void Validate(LevelCheck& c) const override;
@@ -35,6 +39,9 @@ public:
     Vec3 up() const { return pose().up(); }
 
     float AspectFor(const Viewport& vp) const;
+    // The vertical angle shown at this width over height: `fieldOfView`, or wider for a view
+    // narrower than `keepWidthBelowAspect`. [Units: degrees]
+    float VerticalFieldOfView(float aspectRatio) const;
     // The window's viewport (Display), or the default 16:9 one headless.
     Viewport DefaultViewport() const;
 

@@ -1,6 +1,9 @@
 #include "engine/haptics/Haptics.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/level/LevelError.h"
+
+#include <string>
 
 namespace eng {
 
@@ -34,6 +37,14 @@ void HapticBackend::ClearRecord() {
     recent_.clear();
     total_ = 0;
     for (auto& n : perPreset_) n = 0;
+}
+
+void HapticController::Validate(LevelCheck& check) const {
+    const auto controllers = runtime().scene().FindAll<HapticController>(true);
+    if (controllers.size() <= 1) return;
+    std::string ids;
+    for (const HapticController* c : controllers) ids += (ids.empty() ? "" : ", ") + std::to_string(c->object().id());
+    check.Require(false, "", "the level's only HapticController, but objects " + ids + " each have one");
 }
 
 HapticBackend& Haptics::Backend(Runtime& runtime) {

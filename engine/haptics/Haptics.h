@@ -60,8 +60,13 @@ public:
 };
 
 // The player's haptics switch. While the scene's controller is disabled, pulses that are not
-// forced are dropped; a scene without a controller lets every pulse through.
-class HapticController : public Component {};
+// forced are dropped; a scene without a controller lets every pulse through. A level holds
+// at most one: with two, the switch the player turns could be a different one from the
+// switch that gates the pulses.
+class HapticController : public Component {
+public:
+    void Validate(LevelCheck& check) const override;
+};
 
 struct Haptics {
     // Requests a pulse; `forced` ignores a disabled controller (for feedback the player asked

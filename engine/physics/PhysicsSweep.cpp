@@ -24,7 +24,7 @@ constexpr int kMaxSlides = 4;
 constexpr btScalar kRayBeyondWorld = 1.0f;
 
 // The nearest solid one body's shapes run into, ignoring itself, triggers, bodies nested with
-// it, and contacts the motion does not run into.
+// it or on layers it passes through, and contacts the motion does not run into.
 struct BlockerSweep : btCollisionWorld::ConvexResultCallback {
     const btCollisionObject* self;
     btVector3 direction;
@@ -35,7 +35,7 @@ struct BlockerSweep : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return o != self && o->hasContactResponse() && (o->getBroadphaseHandle()->m_collisionFilterMask & kGroupDynamic) &&
-               !BodiesNested(o, self);
+               !BodiesNested(o, self) && LayersMeet(o, self);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {

@@ -111,7 +111,9 @@ btScalar InnerRadius(const btConvexShape& shape) {
     return std::min({half.x(), half.y(), half.z()});
 }
 
-BodySettings WantedSettings(const RigidBody& rb, double step) {
+}  // namespace
+
+BodySettings PhysicsWorld::Impl::WantedSettings(const RigidBody& rb, double step) {
     BodySettings s;
     s.mass = std::max(rb.mass, kMinMass);
     s.linearDamping = rb.linearDamping;
@@ -124,8 +126,21 @@ BodySettings WantedSettings(const RigidBody& rb, double step) {
     s.freezeX = rb.freezeRotationX;
     s.freezeY = rb.freezeRotationY;
     s.freezeZ = rb.freezeRotationZ;
+    s.layerBit = LayerBit(rb.layer);
+    for (const std::string& name : rb.ignoreLayers) s.ignoreMask |= LayerBit(name);
     return s;
 }
+
+std::uint32_t PhysicsWorld::Impl::LayerBit(const std::string& name) {
+    if (name.empty()) return 1;
+    for (std::size_t i = 0; i < layerNames.size(); ++i)
+        if (layerNames[i] == name) return std::uint32_t(1) << (i + 1);
+    if (layerNames.size() + 1 >= std::size_t(RigidBody::kMaxLayers)) return 1;
+    layerNames.push_back(name);
+    return std::uint32_t(1) << layerNames.size();
+}
+
+namespace {
 
 btTransform WorldPose(const Collider& c) {
     const Transform& t = c.transform();
@@ -173,9 +188,20 @@ bool BodiesNested(const btCollisionObject* a, const btCollisionObject* b) {
     return false;
 }
 
+bool LayersMeet(const btCollisionObject* a, const btCollisionObject* b) {
+    // Static solids and triggers sit on the default layer and ignore nothing.
+    static const BodySettings kUnlayered{};
+    const auto settings = [](const btCollisionObject* o) -> const BodySettings& {
+        return o->getUserIndex() == kTagBody ? static_cast<const BodyEntry*>(o->getUserPointer())->applied : kUnlayered;
+    };
+    const BodySettings& sa = settings(a);
+    const BodySettings& sb = settings(b);
+    return !(sa.ignoreMask & sb.layerBit) && !(sb.ignoreMask & sa.layerBit);
+}
+
 bool NestingDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
     return a->hasContactResponse() && b->hasContactResponse() && btCollisionDispatcher::needsCollision(a, b) &&
-           !BodiesNested(a, b);
+           !BodiesNested(a, b) && LayersMeet(a, b);
 }
 
 // --- the system ---

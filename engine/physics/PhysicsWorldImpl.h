@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -94,6 +95,8 @@ struct BodySettings {
     bool freezeX = false;
     bool freezeY = false;
     bool freezeZ = false;
+    std::uint32_t layerBit = 1;     // the body's layer as one bit (bit 0: the default layer)
+    std::uint32_t ignoreMask = 0;   // the layers it passes through
     bool operator==(const BodySettings&) const = default;
 };
 
@@ -160,6 +163,8 @@ public:
 
 // True when one of the two is a rigid body whose object lies under the other's.
 bool BodiesNested(const btCollisionObject* a, const btCollisionObject* b);
+// False when the layers of the two tell them to pass through each other.
+bool LayersMeet(const btCollisionObject* a, const btCollisionObject* b);
 
 struct PhysicsWorld::Impl {
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;  // creation orders, side 0 first
@@ -191,6 +196,9 @@ struct PhysicsWorld::Impl {
     std::uint64_t staticEpoch = 0;  // bumped whenever a static solid is placed, moved or taken out
     std::vector<Notice> queue;                                 // notifications not yet sent
     std::vector<Notice> collisionNotices;                      // this step's, queued after its trigger ones
+    // Layer names seen so far, in the order met; a name's bit is its index + 1 (bit 0 is the
+    // default layer). Names beyond the bits available fall back to the default layer.
+    std::vector<std::string> layerNames;
     bool dispatching = false;
     bool unloading = false;
 
@@ -208,6 +216,8 @@ struct PhysicsWorld::Impl {
     btTransform LocalPose(const ColliderEntry& e) const;
     void RefreshBody(BodyEntry& b);
     void ApplySettings(BodyEntry& b, bool inWorld);
+    BodySettings WantedSettings(const RigidBody& rb, double step);
+    std::uint32_t LayerBit(const std::string& name);
     void WakeAround(const btCollisionObject& object);
 
     // --- the step (PhysicsWorld.cpp) ---

@@ -62,6 +62,8 @@ void RigidBody::Fields(FieldBinder& b) {
     b.Field("freezeRotationX", freezeRotationX);
     b.Field("freezeRotationY", freezeRotationY);
     b.Field("freezeRotationZ", freezeRotationZ);
+    b.Field("layer", layer);
+    b.Field("ignoreLayers", ignoreLayers);
 }
 
 void RigidBody::OnEnable() {

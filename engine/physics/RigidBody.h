@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace eng {
 
@@ -24,6 +26,10 @@ struct BodyEntry;
 //   colliders stop it, it slides along them, and it gains no velocity from the move.
 // - Velocity and rotation set during OnPhysicsStep apply in that same step.
 // - A body parented (at any depth) under another body never collides with it.
+// - Collision layers: two bodies pass through each other when either names the other's
+//   `layer` in its `ignoreLayers`. Colliders without a body are on the default layer (the
+//   empty name). Layers only decide solid contacts (blocking, pushing, OnCollide, MovePosition
+//   sweeps); triggers and ray casts see every layer, so a walker still notices its zones.
 class RigidBody : public Component {
 public:
     RigidBody();
@@ -46,6 +52,14 @@ public:
     bool freezeRotationX = false;
     bool freezeRotationY = false;
     bool freezeRotationZ = false;
+    // The body's collision layer by name; empty is the default layer of floors and walls.
+    std::string layer;
+    // Layers this body passes through (see above).
+    std::vector<std::string> ignoreLayers;
+
+    // How many layers one world tells apart, the default one included: one bit each in the
+    // contact filter. Names met after that many act as the default layer.
+    static constexpr int kMaxLayers = 32;
 
     // [Units: m/s, world] For kinematic bodies, the motion of the last step.
     Vec3 velocity() const;

@@ -54,11 +54,19 @@ void Player::OnDestroy() {
 }
 
 void Player::OnFirstFrame() {
-    money = runtime().store().GetInt(kMoneyKey, money);
+    LoadMoney();
     if (auto* ui = UIManager::Instance(runtime())) ui->UpdateMoneyText(money);
 }
 
+void Player::LoadMoney() {
+    if (moneyLoaded_) return;
+    moneyLoaded_ = true;
+    money = runtime().store().GetInt(kMoneyKey, money);
+}
+
 void Player::ModifyMoney(int value) {
+    // A change before the first frame adds to the saved wallet instead of being overwritten by it.
+    LoadMoney();
     const long long sum = static_cast<long long>(money) + value;
     money = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
     if (auto* ui = UIManager::Instance(runtime())) ui->UpdateMoneyText(money);

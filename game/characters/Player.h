@@ -31,6 +31,10 @@ public:
     void OnDestroy() override;
     void OnFirstFrame() override;
 
+    // Reads the saved wallet once. Runs in the player's first frame, and earlier for anyone
+    // who needs the wallet before that (a price pad listed before the player judges its
+    // outline on the saved money, not on the level's default).
+    void LoadMoney();
     // Adds a signed amount; the wallet saturates at the 32-bit limits instead of wrapping.
     void ModifyMoney(int value);
     // Faces the target at once, turning about the vertical axis only.
@@ -38,6 +42,7 @@ public:
 
 private:
     inline static eng::Ref<Player> _instance;
+    bool moneyLoaded_ = false;
 };
 
 }  // namespace game

@@ -22,6 +22,13 @@ public:
         long long boardings = 0;  // customers who boarded (and paid) for a run
         long long runs = 0;       // runs that reached their cycle end
     };
+    // Per-service counts (food stands, the toilet), keyed by the object name.
+    struct Service {
+        long long served = 0;            // customers served (and paid): portions, toilet uses
+        long long boxesFromPlayer = 0;   // supply boxes the player handed in
+        long long boxesFromWorkers = 0;  // supply boxes hired workers handed in
+        long long breakdowns = 0;        // the toilet's own breakdowns, outside the ride budget
+    };
 
     explicit ParkStats(eng::Runtime& runtime) : eng::System(runtime) {}
 
@@ -41,6 +48,12 @@ public:
     // Hooks for the rides: one boarding customer, one finished run.
     void RideBoarded(const std::string& ride) { ++rides_[ride].boardings; }
     void RideRan(const std::string& ride) { ++rides_[ride].runs; }
+    // Hooks for the stands and the toilet.
+    void ServiceServed(const std::string& service) { ++services_[service].served; }
+    void BoxStocked(const std::string& service, bool byWorker) {
+        ++(byWorker ? services_[service].boxesFromWorkers : services_[service].boxesFromPlayer);
+    }
+    void ServiceBroke(const std::string& service) { ++services_[service].breakdowns; }
 
     long long admissions() const { return admissions_; }
     long long customersCreated() const { return customersCreated_; }
@@ -51,6 +64,7 @@ public:
     long long moneyCollected() const { return moneyCollected_; }
     // Ordered by name, so reports list rides the same way on every run.
     const std::map<std::string, Ride>& rides() const { return rides_; }
+    const std::map<std::string, Service>& services() const { return services_; }
 
 private:
     long long admissions_ = 0;
@@ -61,6 +75,7 @@ private:
     long long moneyPaid_ = 0;
     long long moneyCollected_ = 0;
     std::map<std::string, Ride> rides_;
+    std::map<std::string, Service> services_;
 };
 
 }  // namespace game

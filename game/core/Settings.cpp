@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/FieldBinder.h"
+#include "engine/level/LevelError.h"
 #include "game/core/AudioManager.h"
 
 namespace game {
@@ -27,6 +28,11 @@ void Settings::Fields(eng::FieldBinder& b) {
     b.Operation("PrivacySettings", [this] { PrivacySettings(); });
     b.Operation("PrivacyPolicy", [this] { PrivacyPolicy(); });
     b.Operation("TermsOfUse", [this] { TermsOfUse(); });
+}
+
+void Settings::Validate(eng::LevelCheck& check) const {
+    check.Require(static_cast<bool>(hapticController), "hapticController",
+                  "the level's HapticController, which the Vibration switch turns on and off");
 }
 
 void Settings::OnFirstFrame() {

@@ -28,6 +28,9 @@ public:
     eng::Ref<eng::HapticController> hapticController;
 
     void Fields(eng::FieldBinder& b) override;
+    // The haptics switch must be the level's controller: without it the Vibration button
+    // would store a choice that no pulse ever hears.
+    void Validate(eng::LevelCheck& check) const override;
     void OnFirstFrame() override;
 
     void OpenSettingPanel();

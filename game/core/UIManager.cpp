@@ -9,7 +9,7 @@ void UIManager::Fields(eng::FieldBinder& b) { b.Field("moneyText", moneyText); }
 
 void UIManager::UpdateMoneyText(int money) {
     if (!moneyText) return;
-    moneyText->SetText(FormatMoney(money, LocaleDecimalSeparator()));
+    moneyText->SetText(FormatMoney(money));
 }
 
 }  // namespace game

@@ -1,28 +1,14 @@
 #include "game/flow/Reception.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/haptics/Haptics.h"
 #include "engine/level/LevelLoader.h"
-#include "engine/physics/Collider.h"
-#include "game/characters/AnimState.h"
-#include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"
-#include "game/characters/Player.h"
-#include "game/core/AudioManager.h"
 #include "game/core/Economy.h"
 #include "game/flow/CustomerManager.h"
 #include "game/progression/MoneyBlock.h"
 #include "game/core/ParkStats.h"
 
 namespace game {
-
-namespace {
-
-void SetUpperBody(Player& player, UpperBodyAnimState state) {
-    if (AnimationController* anim = player.animController.get()) anim->SetUpperBodyAnimationState(state);
-}
-
-}  // namespace
 
 void Reception::Fields(eng::FieldBinder& b) {
     b.Field("customerPrefabs", customerPrefabs);
@@ -36,13 +22,9 @@ void Reception::Fields(eng::FieldBinder& b) {
     b.Field("moneyBlock", moneyBlock);
 }
 
-bool Reception::IsHostActive() const { return host && host->activeSelf(); }
-
-Player* Reception::PlayerOf(eng::Collider& other) { return Player::OfBody(other); }
-
 void Reception::OnFirstFrame() {
     // The ring starts idle whatever the level drew it at, so the first fill runs the full time.
-    ResetRing();
+    zone_.ResetRing();
     SpawnFirstCustomers();
 }
 
@@ -63,32 +45,13 @@ void Reception::OnFrame() {
     if (IsHostActive()) GetCustomers();
 }
 
-void Reception::OnBodyEnter(eng::Collider& other) {
-    if (!PlayerOf(other)) return;
-    StopRoutine(firstDelayCoroutine);
-    firstDelayCoroutine = StartRoutine(StartFirstDelay());
-}
+void Reception::OnBodyEnter(eng::Collider& other) { zone_.Enter(other); }
 
 void Reception::OnBodyStay(eng::Collider& other) {
-    Player* player = PlayerOf(other);
-    if (!player) return;
-    if (!firstDelay && !IsHostActive()) GetCustomers();
-    if (lookPoint) player->LookToTarget(*lookPoint);
+    zone_.Stay(other, [this] { GetCustomers(); });
 }
 
-void Reception::OnBodyLeave(eng::Collider& other) {
-    Player* player = PlayerOf(other);
-    if (!player) return;
-    if (player->IsStackEmpty()) SetUpperBody(*player, UpperBodyAnimState::Empty);
-    if (IsAdmitting() && !IsHostActive()) CancelAdmission();
-    StopRoutine(firstDelayCoroutine);
-    firstDelay = true;
-}
-
-eng::Routine Reception::StartFirstDelay() {
-    co_await eng::Wait::Seconds(kFirstDelay);
-    firstDelay = false;
-}
+void Reception::OnBodyLeave(eng::Collider& other) { zone_.Leave(other); }
 
 void Reception::GetCustomers() {
     ReplaceGoneCustomers();
@@ -97,27 +60,8 @@ void Reception::GetCustomers() {
     if (!manager || manager->GetAvailableMainActivityCount() == 0) return;
     if (!line_.IsFrontReady()) return;
 
-    if (IsHostActive()) {
-        if (hostAnimator) hostAnimator->CrossFade("Host", kHostCrossFade);
-    } else if (Player* player = Player::Instance(*this); player && player->IsStackEmpty()) {
-        SetUpperBody(*player, UpperBodyAnimState::Host);  // one carrying boxes keeps the carry pose
-    }
-
-    if (fillImageCanvas) fillImageCanvas->SetActive(true);
     admitting_ = line_.Front()->RefAs<Customer>();
-    if (eng::UIImage* ring = fillImage.get()) {
-        fillImageTween = ring->TweenFill(1.0f, kAdmissionDuration);
-    } else {
-        // No ring to show: the admission still takes its time, tied to the desk itself.
-        auto progress = std::make_shared<float>(0.0f);
-        fillImageTween = runtime().tweens().Float([progress] { return *progress; },
-                                                  [progress](float v) { *progress = v; }, 1.0f,
-                                                  kAdmissionDuration, this, life());
-    }
-    // The ring may outlive the desk; a desk destroyed mid-fill admits nobody.
-    fillImageTween.SetEase(eng::Ease::Linear).OnComplete([this, alive = life()] {
-        if (alive->alive) CompleteAdmission();
-    });
+    zone_.StartFill([this] { CompleteAdmission(); });
 }
 
 void Reception::CompleteAdmission() {
@@ -141,30 +85,13 @@ void Reception::CompleteAdmission() {
     if (moneyBlock)
         if (Economy* economy = Economy::Instance(*this)) moneyBlock->IncreaseMoney(economy->receptionValue);
 
-    if (IsHostActive()) {
-        if (hostAnimator) hostAnimator->CrossFade("Idle", kHostCrossFade);
-    } else {
-        if (Player* player = Player::Instance(*this); player && player->IsStackEmpty())
-            SetUpperBody(*player, UpperBodyAnimState::Empty);
-        if (AudioManager* audio = AudioManager::Instance(*this)) audio->PlayReceptionAudio();
-        eng::Haptics::Pulse(runtime(), eng::HapticPreset::MediumImpact, false);
-    }
-
-    fillImageTween = eng::Tween();
-    ResetRing();
+    zone_.Finish();
     OnGetCustomer.Raise();
 }
 
 void Reception::CancelAdmission() {
-    fillImageTween.Kill(false);
-    fillImageTween = eng::Tween();
+    zone_.Cancel();
     admitting_.reset();
-    ResetRing();
-}
-
-void Reception::ResetRing() {
-    if (fillImageCanvas) fillImageCanvas->SetActive(false);
-    if (fillImage) fillImage->SetFillAmount(0.0f);
 }
 
 void Reception::ReplaceGoneCustomers() {

@@ -9,6 +9,7 @@
 #include "engine/core/Tweens.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/ui/UIImage.h"
+#include "game/flow/HostZone.h"
 #include "game/flow/LineQueue.h"
 
 #include <vector>
@@ -17,7 +18,6 @@ namespace game {
 
 class Customer;
 class MoneyBlock;
-class Player;
 
 // The desk where every customer enters the park. Customers queue on its line points; while
 // the desk is worked (the player has stood in its volume for a moment, or the hired host is
@@ -28,13 +28,13 @@ class Reception : public eng::Component {
 public:
     // [Units: s] How long the player stands at the desk before it admits anyone, so walking
     // past it does not start admissions.
-    static constexpr double kFirstDelay = 0.3;
+    static constexpr double kFirstDelay = HostZone::kFirstDelay;
     // [Units: s] One admission: the ring's fill from empty to full.
-    static constexpr double kAdmissionDuration = 1.0;
+    static constexpr double kAdmissionDuration = HostZone::kFillDuration;
     // [Units: s] From an admission to the new customer appearing at the spawn point.
     static constexpr double kSpawnDelay = 3.0;
     // The hired host's cross-fades, as a fraction of the state being left.
-    static constexpr float kHostCrossFade = 0.15f;
+    static constexpr float kHostCrossFade = HostZone::kHostCrossFade;
 
     std::vector<eng::TemplateRef> customerPrefabs;      // customers are made from a random one
     eng::Ref<eng::Transform> spawnPoint;                // where new customers appear
@@ -58,25 +58,25 @@ public:
     void OnBodyStay(eng::Collider& other) override;
     void OnBodyLeave(eng::Collider& other) override;
 
-    bool IsHostActive() const;
-    bool IsAdmitting() const { return fillImageTween.IsActive(); }
+    bool IsHostActive() const { return zone_.IsHostActive(); }
+    bool IsAdmitting() const { return zone_.IsFilling(); }
 
 private:
     void SpawnFirstCustomers();
-    eng::Routine StartFirstDelay();
     void GetCustomers();
     void CompleteAdmission();
     // Ends an admission without admitting: the customer stays, nothing is paid.
     void CancelAdmission();
-    void ResetRing();
     eng::Routine SpawnCustomer();
     // A random template, or none when the desk has none to draw from.
     const eng::TemplateRef* RandomPrefab();
     // Calls replacements for customers that were destroyed while they waited.
     void ReplaceGoneCustomers();
-    static Player* PlayerOf(eng::Collider& other);
-
     LineQueue line_{customers, linePoints};
+    HostZone zone_{*this,
+                   {lookPoint, fillImageCanvas, fillImage, host, hostAnimator, fillImageTween, firstDelayCoroutine,
+                    firstDelay},
+                   HostZone::PlayerPose::Hosting};
     eng::Ref<Customer> admitting_;  // the front customer when the running admission began
 };
 

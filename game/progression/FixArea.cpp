@@ -37,14 +37,16 @@ void FixArea::OnBodyStay(eng::Collider& other) {
     // starts the repair at the next step without stepping out and back in.
     if (!IsPlayerBody(other) || areaFixed || isFilling) return;
     fillingCoroutine = StartRoutine(Fix());
+    repairStarted_ = true;
 }
 
 void FixArea::OnBodyLeave(eng::Collider& other) {
     if (!IsPlayerBody(other)) return;
-    if (fillingCoroutine.lock()) {
-        StopRoutine(fillingCoroutine);
-        isFilling = false;
-    }
+    // A routine ended by switching the zone off never reached its end: the flag it set
+    // must still go, or the zone waits for a repair that is no longer running.
+    if (!repairStarted_) return;
+    StopRoutine(fillingCoroutine);
+    isFilling = false;
 }
 
 eng::Routine FixArea::Fix() {

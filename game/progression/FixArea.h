@@ -35,6 +35,11 @@ public:
 private:
     eng::Routine Fix();
     static bool IsPlayerBody(eng::Collider& other);
+
+    // A repair was started at least once. A zone switched off mid-repair ends its routine
+    // without finishing it, so whether the routine still runs cannot tell a leave that must
+    // clear isFilling from one before any repair.
+    bool repairStarted_ = false;
 };
 
 }  // namespace game

@@ -1,13 +1,24 @@
 #include "game/progression/MoneyPoolManager.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/level/LevelError.h"
 #include "engine/level/LevelLoader.h"
+#include "engine/level/Template.h"
 
 namespace game {
 
 void MoneyPoolManager::Fields(eng::FieldBinder& b) {
     b.Field("pooledObject", pooledObject);
     b.Field("pooledAmount", pooledAmount);
+}
+
+void MoneyPoolManager::Validate(eng::LevelCheck& check) const {
+    if (!pooledObject) return;
+    const auto& tree = pooledObject->tree();
+    const auto active = tree.find("active");
+    const bool storedOn = active == tree.end() || !active->is_boolean() || active->get<bool>();
+    check.Require(storedOn, "pooledObject",
+                  "a piece template stored switched on, but \"$" + pooledObject->name() + "\" has \"active\": false");
 }
 
 void MoneyPoolManager::OnFirstFrame() {

@@ -18,6 +18,9 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> pooledObjects;
 
     void Fields(eng::FieldBinder& b) override;
+    // A piece stored switched off would meet the player for the first time on a pile, as a
+    // pile switches it on, and stay there for good: the pool never gets it back.
+    void Validate(eng::LevelCheck& check) const override;
     void OnFirstFrame() override;
 
     // A free piece, growing the pool when every piece is out; nullptr without a template.

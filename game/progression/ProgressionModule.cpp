@@ -5,6 +5,7 @@
 #include "game/progression/MoneyBlock.h"
 #include "game/progression/MoneyPoolManager.h"
 #include "game/progression/MoneyToUI.h"
+#include "game/progression/OpenArea.h"
 
 namespace game {
 
@@ -13,6 +14,7 @@ void RegisterProgressionComponents(eng::ComponentRegistry& registry) {
     registry.Add<MoneyPoolManager>("MoneyPoolManager");
     registry.Add<FollowingMoney>("FollowingMoney");
     registry.Add<MoneyToUI>("MoneyToUI");
+    registry.Add<OpenArea>("OpenArea");
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@ class ComponentRegistry;
 
 namespace game {
 
-// Money piles, the money pool and the flying money.
+// Money piles, the money pool, the flying money and the price pads.
 void RegisterProgressionComponents(eng::ComponentRegistry& registry);
 
 }  // namespace game

@@ -1,33 +1,55 @@
 #pragma once
 
 #include "engine/core/Math.h"
-#include "engine/core/FieldBinder.h"
 #include "engine/physics/RigidBody.h"
 #include "game/rides/RideSeat.h"
 
+namespace eng {
+struct Collision;
+}
+
 namespace game {
 
-// A bumper car as a seat: the rider walks to the car where it stood when sent and hops in.
-// The driving fields belong to the arena's run, which sets and clears `move`.
+// A bumper car: a seat the rider walks to and hops into where the car stands, and a dynamic
+// body that, while the arena's run lets it drive, goes straight ahead at `speed` and turns
+// towards `targetRotation`. It picks a new random heading at an interval of its own and
+// whenever it hits the arena's wall or another car; parked or coasting it only keeps its heading.
 class BumperCar : public RideSeat {
 public:
+    // [Units: s, real time] From the car's first frame to its first change of direction.
+    static constexpr double kFirstChangeDelay = 5.0;
+    // [Units: s] The range each car draws its own interval between changes from.
+    static constexpr float kMinChangeInterval = 2.0f;
+    static constexpr float kMaxChangeInterval = 5.0f;
+    // The name the repeating call finds the change of direction by.
+    static constexpr const char* kChangeDirection = "ChangeDirection";
+
     bool move = false;              // the car drives; set and cleared only by the ride's run
-    eng::Ref<eng::RigidBody> rb;    // the car's body
+    eng::Ref<eng::RigidBody> rb;    // the car's own dynamic body
     float speed = 10;               // [Units: world units/s] [Limit: >= 0]
     float rotationSpeed = 2;        // [Units: 1/s] [Limit: >= 0] turn rate towards targetRotation
     // All four components zero until the first change of direction: the car holds its heading.
     eng::Quat targetRotation{0, 0, 0, 0};
 
-    void Fields(eng::FieldBinder& b) override {
-        RideSeat::Fields(b);
-        b.Field("rb", rb);
-        b.Field("speed", speed);
-        b.Field("rotationSpeed", rotationSpeed);
-    }
+    void Fields(eng::FieldBinder& b) override;
+    void Validate(eng::LevelCheck& check) const override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
+    void OnCollide(eng::Collision& collision) override;
+
+    // A new random heading about the vertical, for a driving car only.
+    void ChangeDirection();
+    // [Units: s] The interval this car drew; 0 until its first change of direction.
+    float changeInterval() const { return changeInterval_; }
 
 protected:
     eng::Transform* WalkDestination() override { return &transform(); }
     AnimState RidingState() const override { return AnimState::BumperCar; }
+
+private:
+    void StartChangingDirection();
+
+    float changeInterval_ = 0;
 };
 
 }  // namespace game

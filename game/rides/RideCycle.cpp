@@ -1,16 +1,10 @@
 #include "game/rides/RideCycle.h"
 
-#include "engine/core/Runtime.h"
-#include "engine/haptics/Haptics.h"
 #include "engine/core/FieldBinder.h"
+#include "engine/core/Runtime.h"
 #include "engine/level/LevelError.h"
-#include "engine/physics/Collider.h"
 #include "game/characters/AgentController.h"
-#include "game/characters/AnimState.h"
-#include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"
-#include "game/characters/Player.h"
-#include "game/core/AudioManager.h"
 #include "game/core/Economy.h"
 #include "game/core/ParkStats.h"
 #include "game/flow/CustomerManager.h"
@@ -20,19 +14,8 @@
 #include "game/rides/RideSeat.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace game {
-
-namespace {
-
-void SetUpperBodyEmptyIfFree(Player& player) {
-    // One carrying boxes keeps its carry pose.
-    if (!player.IsStackEmpty()) return;
-    if (AnimationController* anim = player.animController.get()) anim->SetUpperBodyAnimationState(UpperBodyAnimState::Empty);
-}
-
-}  // namespace
 
 void RideCycle::BindLeadingFields(eng::FieldBinder& b) {
     b.Field("lookPoint", lookPoint);
@@ -57,10 +40,6 @@ void RideCycle::Validate(eng::LevelCheck& check) const {
     check.Require(!linePoints.empty(), "linePoints", "at least one line point");
 }
 
-bool RideCycle::IsHostActive() const { return host && host->activeSelf(); }
-
-Player* RideCycle::PlayerOf(eng::Collider& other) { return Player::OfBody(other); }
-
 void RideCycle::OnEnable() { StartRoutine(Subscribe()); }
 
 eng::Routine RideCycle::Subscribe() { return CustomerManager::SubscribeMainActivity(*this, *this); }
@@ -68,39 +47,20 @@ eng::Routine RideCycle::Subscribe() { return CustomerManager::SubscribeMainActiv
 void RideCycle::OnFirstFrame() {
     if (FixArea* zone = fixArea.get()) zone->OnAreaFixed.Add(this, &RideCycle::Fix);
     // The ring starts idle whatever the level drew it at, so the first fill runs the full time.
-    ResetRing();
+    zone_.ResetRing();
 }
 
 void RideCycle::OnFrame() {
     if (IsHostActive()) GetCustomers();
 }
 
-void RideCycle::OnBodyEnter(eng::Collider& other) {
-    if (!PlayerOf(other)) return;
-    StopRoutine(firstDelayCoroutine);
-    firstDelayCoroutine = StartRoutine(StartFirstDelay());
-}
+void RideCycle::OnBodyEnter(eng::Collider& other) { zone_.Enter(other); }
 
 void RideCycle::OnBodyStay(eng::Collider& other) {
-    Player* player = PlayerOf(other);
-    if (!player) return;
-    if (!firstDelay && !IsHostActive()) GetCustomers();
-    if (lookPoint) player->LookToTarget(*lookPoint);
+    zone_.Stay(other, [this] { GetCustomers(); });
 }
 
-void RideCycle::OnBodyLeave(eng::Collider& other) {
-    Player* player = PlayerOf(other);
-    if (!player) return;
-    SetUpperBodyEmptyIfFree(*player);
-    if (IsBoarding() && !IsHostActive()) CancelBoarding();
-    StopRoutine(firstDelayCoroutine);
-    firstDelay = true;
-}
-
-eng::Routine RideCycle::StartFirstDelay() {
-    co_await eng::Wait::Seconds(kFirstDelay);
-    firstDelay = false;
-}
+void RideCycle::OnBodyLeave(eng::Collider& other) { zone_.Leave(other); }
 
 void RideCycle::GetCustomer(Customer& customer) {
     // The dispatcher asks IsAvailable first, so the line always has a point for a newcomer;
@@ -129,32 +89,10 @@ void RideCycle::GetCustomers() {
     const std::size_t take = std::clamp<std::size_t>(free, 1, waiting);
     if (!line_.IsFrontReady()) return;
 
-    if (IsHostActive() && hostAnimator) hostAnimator->CrossFade("Host", kHostCrossFade);
-
-    if (fillImageCanvas) fillImageCanvas->SetActive(true);
-    boardingSeats_ = std::move(seats);
-    boardingCount_ = take;
-    if (eng::UIImage* ring = fillImage.get()) {
-        fillImageTween = ring->TweenFill(1.0f, kBoardingDuration);
-    } else {
-        // No ring to show: the boarding still takes its time, tied to the ride itself.
-        auto progress = std::make_shared<float>(0.0f);
-        fillImageTween = runtime().tweens().Float([progress] { return *progress; },
-                                                  [progress](float v) { *progress = v; }, 1.0f,
-                                                  kBoardingDuration, this, life());
-    }
-    // The ring may outlive the ride; a ride destroyed mid-fill boards nobody.
-    fillImageTween.SetEase(eng::Ease::Linear).OnComplete([this, alive = life()] {
-        if (alive->alive) CompleteBoarding();
-    });
+    zone_.StartFill([this, seats = std::move(seats), take] { CompleteBoarding(seats, take); });
 }
 
-void RideCycle::CompleteBoarding() {
-    const std::vector<eng::Ref<RideSeat>> seats = std::move(boardingSeats_);
-    boardingSeats_.clear();
-    const std::size_t take = boardingCount_;
-    boardingCount_ = 0;
-
+void RideCycle::CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, std::size_t take) {
     // Only those already standing on their points board; one still walking keeps its place.
     std::vector<Customer*> candidates;
     for (std::size_t i = 0; i < take; ++i) {
@@ -185,30 +123,8 @@ void RideCycle::CompleteBoarding() {
         ReorderLine();
     }
 
-    if (IsHostActive()) {
-        if (hostAnimator) hostAnimator->CrossFade("Idle", kHostCrossFade);
-    } else {
-        if (Player* player = Player::Instance(*this)) SetUpperBodyEmptyIfFree(*player);
-        if (AudioManager* audio = AudioManager::Instance(*this)) audio->PlayReceptionAudio();
-        eng::Haptics::Pulse(runtime(), eng::HapticPreset::MediumImpact, false);
-    }
-
-    fillImageTween = eng::Tween();
-    ResetRing();
+    zone_.Finish();
     OnBoardingCompleted();
-}
-
-void RideCycle::CancelBoarding() {
-    fillImageTween.Kill(false);
-    fillImageTween = eng::Tween();
-    boardingSeats_.clear();
-    boardingCount_ = 0;
-    ResetRing();
-}
-
-void RideCycle::ResetRing() {
-    if (fillImageCanvas) fillImageCanvas->SetActive(false);
-    if (fillImage) fillImage->SetFillAmount(0.0f);
 }
 
 void RideCycle::CycleEnd() {

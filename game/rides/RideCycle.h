@@ -8,6 +8,7 @@
 #include "engine/core/Tweens.h"
 #include "engine/particles/ParticleEffect.h"
 #include "engine/ui/UIImage.h"
+#include "game/flow/HostZone.h"
 #include "game/flow/IMainActivity.h"
 #include "game/flow/LineQueue.h"
 
@@ -20,7 +21,6 @@ class Customer;
 class Economy;
 class FixArea;
 class MoneyBlock;
-class Player;
 class RideSeat;
 
 // The operation cycle every ride shares: customers wait in the ride's line; while the ride
@@ -37,11 +37,11 @@ class RideCycle : public eng::Component, public IMainActivity {
 public:
     // [Units: s] How long the player stands in the host zone before boarding starts, so
     // walking past does not start it.
-    static constexpr double kFirstDelay = 0.3;
+    static constexpr double kFirstDelay = HostZone::kFirstDelay;
     // [Units: s] One boarding: the ring's fill from empty to full.
-    static constexpr double kBoardingDuration = 1.0;
+    static constexpr double kBoardingDuration = HostZone::kFillDuration;
     // The hired host's cross-fades, as a fraction of the state being left.
-    static constexpr float kHostCrossFade = 0.15f;
+    static constexpr float kHostCrossFade = HostZone::kHostCrossFade;
     // Room in the line beyond one customer per seat, so the next load is already waiting.
     static constexpr int kExtraLineRoom = 2;
 
@@ -80,8 +80,8 @@ public:
     // Active seats plus the extra room, clamped to 1 .. the number of line points (0 without
     // line points, which a level may not have).
     int LineLimit();
-    bool IsHostActive() const;
-    bool IsBoarding() const { return fillImageTween.IsActive(); }
+    bool IsHostActive() const { return zone_.IsHostActive(); }
+    bool IsBoarding() const { return zone_.IsFilling(); }
     // Broken and waiting for its repair.
     bool IsBroken() const { return broken_; }
 
@@ -122,19 +122,18 @@ protected:
     }
 
 private:
-    eng::Routine StartFirstDelay();
     void GetCustomers();
-    void CompleteBoarding();
-    void CancelBoarding();
-    void ResetRing();
+    // `seats` and `take` are the boarding's, remembered when its ring started filling.
+    void CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, std::size_t take);
     void ReorderLine() { line_.ReorderLine(); }
     void Fix();
     void Unfix();
-    static Player* PlayerOf(eng::Collider& other);
 
     LineQueue line_{lineCustomers, linePoints};
-    std::vector<eng::Ref<RideSeat>> boardingSeats_;  // remembered when the ring starts filling
-    std::size_t boardingCount_ = 0;                  // how many the running boarding may take
+    HostZone zone_{*this,
+                   {lookPoint, fillImageCanvas, fillImage, host, hostAnimator, fillImageTween, firstDelayCoroutine,
+                    firstDelay},
+                   HostZone::PlayerPose::Unchanged};
     bool broken_ = false;                            // a breakdown was granted and not yet repaired
 };
 

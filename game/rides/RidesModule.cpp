@@ -2,6 +2,8 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "game/rides/BumperCar.h"
+#include "game/rides/BumperCarBorder.h"
+#include "game/rides/BumperCars.h"
 #include "game/rides/Carousel.h"
 #include "game/rides/CarouselSeat.h"
 #include "game/rides/FerrisWheelSeat.h"
@@ -25,6 +27,8 @@ void RegisterRideComponents(eng::ComponentRegistry& registry) {
     registry.Add<Carousel>("Carousel");
     registry.Add<FlyingCarpet>("FlyingCarpet");
     registry.Add<FreeFall>("FreeFall");
+    registry.Add<BumperCars>("BumperCars");
+    registry.Add<BumperCarBorder>("BumperCarBorder");
 }
 
 }  // namespace game

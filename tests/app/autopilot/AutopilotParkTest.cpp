@@ -9,8 +9,14 @@
 #include "game/flow/CustomerManager.h"
 #include "game/flow/Reception.h"
 #include "game/progression/FixAreaManager.h"
+#include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/rides/BumperCar.h"
+#include "game/rides/BumperCarBorder.h"
+#include "game/progression/MoneyPoolManager.h"
 #include "game/rides/RideCycle.h"
+#include "game/services/FoodStand.h"
+#include "game/services/PortableToilet.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,6 +40,12 @@ class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
     static constexpr std::uint64_t kSeed = 11;
+    // [Units: m] How far a bumper car may be pressed into the floor in a crash.
+    static constexpr float kCarFloorGive = 0.2f;
+    // Cosine of the most a bumper car may lean.
+    static constexpr float kUpright = 0.999f;
+    // [Units: s] Enough for a burst (0.5 s) and the longest homing flight across the park.
+    static constexpr double kLandingTime = 4;
 
     struct RideWatch {
         bool wasActive = false;
@@ -55,9 +67,22 @@ protected:
 
         // The money before the first frame, from a fresh save: the level's own amounts.
         walletAtStart_ = game::Player::Instance(*runtime_)->money;
+        playerStart_ = game::Player::Instance(*runtime_)->transform().position();
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
         std::vector<eng::Ref<game::RideCycle>> rides;
         for (game::RideCycle* ride : scene().FindAll<game::RideCycle>()) rides.push_back(ride->RefAs<game::RideCycle>());
+        // The arena's floor: the square the centres of its walls enclose.
+        eng::Vec3 arenaMin(1e9f), arenaMax(-1e9f);
+        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>()) {
+            arenaMin = glm::min(arenaMin, wall->transform().position());
+            arenaMax = glm::max(arenaMax, wall->transform().position());
+        }
+        // The walls stand on the ground: their centres are half their height up. A car may hop
+        // in a crash, but never as high as the walls.
+        const float wallTop = 2 * arenaMax.y;
+        std::vector<eng::Ref<game::BumperCar>> cars;
+        for (game::BumperCar* car : scene().FindAll<game::BumperCar>()) cars.push_back(car->RefAs<game::BumperCar>());
+        carsWatched_ = cars.size();
 
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
@@ -70,6 +95,15 @@ protected:
                 if (w.wasActive && !ride->isActive) ++w.runsEnded;
                 w.wasActive = ride->isActive;
                 w.brokenAtEnd = ride->IsBroken();
+            }
+            for (const auto& ref : cars) {
+                const game::BumperCar* car = ref.get();
+                if (!car) continue;
+                const eng::Vec3 p = car->transform().position();
+                const eng::Vec3 up = car->transform().rotation() * eng::Vec3(0, 1, 0);
+                const bool inside = p.x > arenaMin.x && p.x < arenaMax.x && p.z > arenaMin.z && p.z < arenaMax.z &&
+                                    p.y > -kCarFloorGive && p.y < wallTop;
+                if (!inside || up.y < kUpright) ++carFramesAstray_;
             }
         }
     }
@@ -84,13 +118,18 @@ protected:
     void EveryRideRanAndABreakdownWasRepaired();
     void NoMoneyIsCreatedOrLost();
     void EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
+    void CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired();
+    void TheFlyingMoneyComesBackToASmallPool();
 
     fs::path dir_;
     std::unique_ptr<eng::Runtime> runtime_;
+    eng::Vec3 playerStart_{0};
     long long walletAtStart_ = 0;
     long long pilesAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
+    std::size_t carsWatched_ = 0;
+    long long carFramesAstray_ = 0;  // frames × cars outside the arena or leaning
 };
 
 TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
@@ -106,10 +145,36 @@ TEST_F(AutopilotParkTest, TenMinutesOfTheParkWithTheAutopilot) {
         SCOPED_TRACE("customers");
         EveryAdmittedCustomerIsQueuedRidingWalkingOrGone();
     }
+    {
+        SCOPED_TRACE("bumper cars");
+        EXPECT_GE(carsWatched_, 4u);
+        EXPECT_EQ(carFramesAstray_, 0) << "a bumper car left the arena or tipped";
+    }
+    {
+        SCOPED_TRACE("services");
+        CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired();
+    }
+    {
+        SCOPED_TRACE("flying money");  // last: it runs the park on without the autopilot
+        TheFlyingMoneyComesBackToASmallPool();
+    }
+}
+
+void AutopilotParkTest::CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired() {
+    const auto& services = stats().services();
+    for (const char* name : {"HotDogStand", "IceCreamStand", "PortableToilet"}) {
+        ASSERT_TRUE(services.count(name)) << name << " never served";
+        EXPECT_GE(services.at(name).served, 2) << name;
+    }
+    // The worker keeps the stands stocked; the toilet breaks on its own count and is repaired.
+    EXPECT_GT(services.at("HotDogStand").boxesFromWorkers + services.at("IceCreamStand").boxesFromWorkers, 0);
+    long long brokenNow = 0;
+    for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) brokenNow += toilet->IsWorking() ? 0 : 1;
+    EXPECT_GT(services.at("PortableToilet").breakdowns, brokenNow) << "no toilet breakdown was repaired";
 }
 
 void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
-    for (const char* name : {"Carousel", "FlyingCarpet", "FreeFall"}) {
+    for (const char* name : {"Carousel", "FlyingCarpet", "FreeFall", "BumperCars"}) {
         ASSERT_TRUE(rides_.count(name)) << name << " is not in the park";
         EXPECT_GE(rides_[name].runsEnded, 2) << name;
         // The report's own counts agree with what the run was seen doing.
@@ -120,10 +185,15 @@ void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
         EXPECT_GE(counted->second.boardings, counted->second.runs) << name;
     }
     EXPECT_GE(stats().repairs(), 1);
-    // Every granted breakdown is either repaired or still waiting for its repair.
+    // Every breakdown, a ride's granted one or a toilet's own, is either repaired or still
+    // waiting for its repair; only the rides' count against the park's budget.
     auto* fixes = scene().FindFirst<game::FixAreaManager>();
     ASSERT_NE(fixes, nullptr);
-    EXPECT_EQ(stats().breakdowns() - stats().repairs(), fixes->currentActiveFixAreas);
+    long long toiletBreakdowns = 0;
+    for (const auto& [name, service] : stats().services()) toiletBreakdowns += service.breakdowns;
+    long long toiletsBroken = 0;
+    for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) toiletsBroken += toilet->IsWorking() ? 0 : 1;
+    EXPECT_EQ(stats().breakdowns() + toiletBreakdowns - stats().repairs(), fixes->currentActiveFixAreas + toiletsBroken);
     for (Autopilot::Job job : {Autopilot::Job::Desk, Autopilot::Job::Ride, Autopilot::Job::Collect, Autopilot::Job::Repair})
         EXPECT_TRUE(jobs_.count(job)) << Autopilot::JobName(job);
 }
@@ -161,6 +231,15 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
         for (const auto& c : ride->activeCustomers)
             if (c) inRide.insert(c.get());
     }
+    // Side activities hold customers the same way: waiting at a stand, at or in the toilet.
+    for (game::FoodStand* stand : scene().FindAll<game::FoodStand>())
+        for (const auto& c : stand->lineCustomers)
+            if (c) inRide.insert(c.get());
+    for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) {
+        for (const auto& c : toilet->lineCustomers)
+            if (c) inRide.insert(c.get());
+        if (toilet->activeCustomer) inRide.insert(toilet->activeCustomer.get());
+    }
     std::set<const eng::Transform*> exits;
     for (const auto& p : manager->leavePoints) exits.insert(p.get());
 
@@ -179,6 +258,23 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
     EXPECT_GT(stats().customersRemoved(), 0);
     EXPECT_EQ(stats().admissions(), admittedAlive + stats().customersRemoved());
     EXPECT_EQ(stats().customersCreated(), static_cast<long long>(customers.size()) + stats().customersRemoved());
+}
+
+void AutopilotParkTest::TheFlyingMoneyComesBackToASmallPool() {
+    auto* pool = scene().FindFirst<game::MoneyPoolManager>();
+    ASSERT_NE(pool, nullptr);
+    // Every collection launches at most one burst's worth; pieces that land are lent again, so
+    // ten minutes of collecting never needs more than one burst in the air at a time.
+    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(game::MoneyBlock::kMaxFlyingPieces));
+    // The player steps off the piles and waits: whatever is still in the air lands on it,
+    // and a piece left standing (on a pile or anywhere) is one the pool has lost.
+    game::Player::Instance(*runtime_)->transform().SetPosition(playerStart_);
+    runtime_->RunFor(kLandingTime);
+    for (const auto& piece : pool->pooledObjects) {
+        ASSERT_TRUE(piece);
+        EXPECT_FALSE(piece->activeSelf()) << "piece " << piece->id() << " stands at " << piece->transform().position().x
+                                          << ", " << piece->transform().position().z;
+    }
 }
 
 }  // namespace

@@ -73,6 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
                      // Each arm swings against the leg on its side.
                      EXPECT_LT(p.At(Role::Hand, -1).z, p.At(Role::Hand, 1).z);
                  }},
+        PoseCase{"WalkKeepsEachShinUnderItsKnee", [] { return Posed("Walk", 0.25f); },
+                 [](const Pose& p) {
+                     // [Units: degrees] Lean of a shin from hanging: positive forward.
+                     auto shinLean = [](const Pose& q, int side) {
+                         const eng::Vec3 d = q.At(Role::Shoe, side) - q.At(Role::Shin, side);
+                         return glm::degrees(std::atan2(d.z, -d.y));
+                     };
+                     for (int step = 0; step < 20; ++step) {
+                         const Pose q = Posed("Walk", static_cast<float>(step) / 20);
+                         for (int side : {-1, 1}) EXPECT_GT(shinLean(q, side), -35) << "a foot kicked out behind at step " << step;
+                     }
+                     // The leading leg (the left one a quarter into the stride) bends forward at the knee.
+                     const eng::Vec3 thigh = p.At(Role::Thigh, -1);
+                     EXPECT_GT(thigh.z, 0.03f);
+                     EXPECT_LT(std::abs(shinLean(p, -1)), 15) << "its shin hangs about upright under a raised knee";
+                 }},
         PoseCase{"Sit", [] { return Posed("Sit"); },
                  [](const Pose& p) {
                      Seated(p);

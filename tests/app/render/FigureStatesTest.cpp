@@ -63,7 +63,7 @@ bool SamePose(const std::vector<FigurePart>& a, const std::vector<FigurePart>& b
 
 using FigureStatesTest = RenderFixture;
 
-// Every figure of the shipped park (the keeper, a customer, the hosts) reaches each state
+// Every figure of the shipped park (the keeper, a customer, the worker, the hosts) reaches each state
 // the game asks of it, and the renderer draws that state as a pose of its own: a state
 // missing from a controller would leave the figure in its last one, and a state the
 // renderer does not know would draw as standing.
@@ -98,7 +98,7 @@ TEST_F(FigureStatesTest, EveryStateTheGameUsesIsInTheFiguresControllersAndHasAPo
             animator->Play(RestOf(s.layer), layer);
         }
     }
-    EXPECT_EQ(people, 2);
+    EXPECT_EQ(people, 3);
     EXPECT_GE(hosts, 4);
 }
 

@@ -57,6 +57,33 @@ TEST(Synthesis, SweepRisesFromOneFrequencyToTheOther) {
     EXPECT_NEAR(RisingZeroCrossings(s, 7200, 8000), 76, 2);
 }
 
+TEST(Synthesis, NotesPlayInTurnWithRestsSilentAndEachNoteFadedInAndOut) {
+    ClipRecipe c;
+    c.notes = {200, 0, 400};
+    c.length = 0.3f;  // 800 samples a note
+    c.attack = 0.005f;
+    c.decay = 0.01f;
+    const auto s = SynthesiseClip(c, kRate);
+    ASSERT_EQ(s.size(), 2400u);
+    EXPECT_NEAR(RisingZeroCrossings(s, 0, 800), 20, 1);
+    EXPECT_TRUE(std::all_of(s.begin() + 800, s.begin() + 1600, [](float x) { return x == 0; }));
+    EXPECT_NEAR(RisingZeroCrossings(s, 1600, 2400), 40, 1);
+    // Each note starts and ends quiet, so the notes and a loop's seam do not click.
+    for (std::size_t edge : {0u, 1600u}) EXPECT_LT(std::abs(s[edge]), 1e-3f) << edge;
+    for (std::size_t edge : {799u, 2399u}) EXPECT_LT(std::abs(s[edge]), 0.02f) << edge;
+    EXPECT_GT(std::abs(*std::max_element(s.begin() + 1700, s.begin() + 1800, [](float a, float b) {
+                  return std::abs(a) < std::abs(b);
+              })),
+              0.9f);
+}
+
+TEST(Synthesis, ANegativeNoteIsALevelProblem) {
+    ClipRecipe c;
+    c.notes = {440, -1};
+    ASSERT_EQ(c.Problems().size(), 1u);
+    EXPECT_EQ(c.Problems()[0].first, "notes");
+}
+
 SoftwareMixer::Samples Ramp(int n) {
     auto v = std::make_shared<std::vector<float>>();
     for (int i = 0; i < n; ++i) v->push_back(static_cast<float>(i) / n);

@@ -74,6 +74,33 @@ TEST_F(CameraTest, WorldToScreenProjectsPointsInFrontAndAgreesWithTheRendererMat
     }
 }
 
+// A tall window sees the ground a wide one sees across, not a slice of it; a window wider than
+// the kept ratio shows more at the sides with the level's own vertical angle.
+TEST_F(CameraTest, ANarrowViewKeepsTheWidthOfTheKeptRatio) {
+    t.LoadLevel(Level(json::array({{{"id", 1}, {"name", "Cam"}, {"position", {0, 0, -10}},
+                                    {"components", json::array({{{"type", "Camera"}, {"fieldOfView", 30},
+                                                                 {"keepWidthBelowAspect", 16.0 / 9.0}}})}}})));
+    Camera& cam = *Obj("Cam").GetComponent<Camera>();
+    const float halfWidth = 10 * std::tan(glm::radians(15.0f)) * 16 / 9;  // at 10 m on a 16:9 view
+    struct Case {
+        Viewport vp;
+        float rightEdgeX;  // where the 16:9 view's right edge lands [Units: px]
+        float fov;         // the vertical angle shown [Units: degrees]
+    };
+    const float portraitFov = glm::degrees(2 * std::atan(std::tan(glm::radians(15.0f)) * (16.0f / 9) / (720.0f / 1280)));
+    for (const Case& c : {Case{{0, 0, 1280, 720}, 1280, 30}, Case{{0, 0, 720, 1280}, 720, portraitFov},
+                          Case{{0, 0, 2560, 720}, 1280 + 640, 30}}) {
+        SCOPED_TRACE(c.vp.width);
+        EXPECT_NEAR(cam.VerticalFieldOfView(c.vp.aspect()), c.fov, 1e-3);
+        const Vec3 edge = cam.WorldToScreen({halfWidth, 0, 0}, c.vp);
+        EXPECT_NEAR(edge.x, c.rightEdgeX, 0.05);
+        // The renderer's matrices and the pointer's rays agree with the projection.
+        const Vec4 clip = cam.ProjectionMatrix(c.vp.aspect()) * cam.ViewMatrix() * Vec4(halfWidth, 0, 0, 1);
+        EXPECT_NEAR((clip.x / clip.w + 1) * 0.5f * c.vp.width, edge.x, 0.05);
+        ExpectNear(cam.ScreenToRay(Vec2(edge.x, edge.y), c.vp).direction, glm::normalize(Vec3(halfWidth, 0, 10)));
+    }
+}
+
 TEST_F(CameraTest, MainCameraFacesItsVirtualCameraBeforeTheFirstFrame) {
     t.LoadLevel(Level(json::array({MainCamera(), VCam(10, "Player", 10, {0, 10, -8}, true, {45, 30, 0})})));
     Camera* main = Camera::Main(t.scene());

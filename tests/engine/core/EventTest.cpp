@@ -15,6 +15,9 @@ struct Listener : Component {
         event->Remove(this, &Listener::Once);
     }
     void Count() { ++calls; }
+    // Counts outside the component, so a call after its memory is gone still shows.
+    int* tally = nullptr;
+    void Tally() { ++*tally; }
 };
 
 TEST(EventTest, HandlerRemovingItselfWhileRaisedDoesNotDisturbTheOthers) {
@@ -44,15 +47,22 @@ TEST(EventTest, AddedTwiceCalledTwiceAndRemovedOneAtATime) {
     EXPECT_EQ(a.calls, 3);
 }
 
-TEST(EventTest, HandlerOfADestroyedObjectIsSkipped) {
+TEST(EventTest, HandlerOfADestroyedObjectIsSkippedFromTheDestroyOn) {
     TestRuntime t;
     Event e;
-    auto& a = t.scene().CreateObject("a").AddComponent<Listener>();
-    e.Add(&a, &Listener::Count);
-    t.scene().Destroy(a.object());
-    t.Frames(1);  // memory reclaimed: calling it would be a use after free
+    int goneCalls = 0, keptCalls = 0;
+    auto& gone = t.scene().CreateObject("gone").AddComponent<Listener>();
+    auto& kept = t.scene().CreateObject("kept").AddComponent<Listener>();
+    gone.tally = &goneCalls;
+    kept.tally = &keptCalls;
+    e.Add(&gone, &Listener::Tally);
+    e.Add(&kept, &Listener::Tally);
+    t.scene().Destroy(gone.object());
+    e.Raise();    // destroyed, its memory not yet reclaimed
+    t.Frames(1);  // reclaimed: calling it now would also be a use after free
     e.Raise();
-    SUCCEED();
+    EXPECT_EQ(goneCalls, 0);
+    EXPECT_EQ(keptCalls, 2);
 }
 
 TEST(RandomTest, OneSeedGivesOneSequenceAndRangesKeepTheirEnds) {

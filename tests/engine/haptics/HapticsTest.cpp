@@ -1,5 +1,6 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/haptics/HapticsModule.h"
+#include "engine/level/LevelError.h"
 #include "tests/common/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,22 @@ TEST_F(HapticsTest, DisabledControllerSilencesPulsesButForcedOnesAreFelt) {
     controller.SetEnabled(false);
     EXPECT_FALSE(Haptics::Pulse(t.runtime, HapticPreset::MediumImpact));
     EXPECT_EQ(Backend().count(HapticPreset::MediumImpact), 2u);
+}
+
+TEST_F(HapticsTest, TwoControllersInALevelAreALoadErrorNamingBoth) {
+    const json controller = json::array({{{"type", "HapticController"}}});
+    try {
+        t.LoadLevel({{"format", 1},
+                     {"scene", "Haptics"},
+                     {"objects", json::array({{{"id", 4}, {"name", "Settings"}, {"components", controller}},
+                                              {{"id", 9}, {"name", "Spare"}, {"active", false}, {"components", controller}}})}},
+                    "two.json");
+        FAIL() << "a level with two haptics switches loaded";
+    } catch (const LevelError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("two.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("objects 4, 9"), std::string::npos) << what;
+    }
 }
 
 TEST_F(HapticsTest, RecordKeepsRecentPulsesAndCountsAll) {

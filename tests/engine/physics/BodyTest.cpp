@@ -1,6 +1,7 @@
 #include "engine/physics/Physics.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng::test {
@@ -128,6 +129,69 @@ TEST_F(BodyTest, KinematicRiderUnderADynamicCarNeverCollidesWithIt) {
     EXPECT_NEAR(Get<RigidBody>("Car").velocity().x, 1, 1e-5f);
     EXPECT_TRUE(Take().empty());
 }
+
+// A walker crossing a parked car: the car's and the walker's layers decide whether they meet.
+// A kinematic walker moved by its transform shoves the car it meets; a dynamic one moved by
+// MovePosition sweeps is stopped by it. The pass-through must hold whichever side names the
+// other.
+struct LayerCase {
+    const char* name;
+    bool kinematicWalker;
+    const char* walkerIgnores;  // "" for none
+    const char* carIgnores;
+    bool meet;
+};
+
+class CollisionLayerTest : public BodyTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(CollisionLayerTest, ChosenBodiesPassThroughEachOtherAndStillReachTriggers) {
+    const LayerCase& c = GetParam();
+    json walker = c.kinematicWalker ? Kinematic() : Dynamic(false);
+    walker["layer"] = "walkers";
+    if (*c.walkerIgnores) walker["ignoreLayers"] = {c.walkerIgnores};
+    json car = Dynamic();
+    car["layer"] = "cars";
+    car["friction"] = 0;
+    if (*c.carIgnores) car["ignoreLayers"] = {c.carIgnores};
+    Load({Obj(1, "Floor", Vec3(0, -0.5f, 0), {Box(Vec3(40, 1, 40))}),
+          Obj(2, "Car", Vec3(0, 0.5f, 0), {car, Box(Vec3(1.5f, 1, 1.5f)), Listen()}),
+          Obj(3, "Walker", Vec3(-3, 0.9f, 0), {walker, Capsule(0.3f, 1.8f), Listen(), {{"type", "StepHook"}}}),
+          Obj(4, "Zone", Vec3(0, 1, 0), {Box(Vec3(3, 2, 3), true), Listen()})});
+    const bool kinematic = c.kinematicWalker;
+    Get<StepHook>("Walker").fn = [kinematic](StepHook& h) {
+        const Vec3 next = h.transform().position() + Vec3(3, 0, 0) * float(h.time().delta());
+        if (kinematic) h.transform().SetPosition(next);
+        else h.GetComponent<RigidBody>()->MovePosition(next);
+    };
+    Step(100);  // two seconds: 6 m, right across the car
+    const Vec3 carAt = Find("Car").transform().position();
+    const bool pushed = std::abs(carAt.x) > 0.05f || std::abs(carAt.z) > 0.05f;
+    const float walkerX = Find("Walker").transform().position().x;
+    const Lines lines = Take();
+    if (c.meet && c.kinematicWalker) {
+        EXPECT_TRUE(pushed);
+        EXPECT_GT(std::count(lines.begin(), lines.end(), "Car:Collide:Walker"), 0);
+    } else if (c.meet) {
+        EXPECT_LT(walkerX, -0.5f) << "stopped at the car";
+        EXPECT_FALSE(pushed);
+    } else {
+        EXPECT_FALSE(pushed) << "car at " << carAt.x << ", " << carAt.z;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Car:Collide:Walker"), 0);
+        EXPECT_GT(walkerX, 2.5f) << "walked on through the car";
+    }
+    // Zones see every layer, so a walker passing a car still reaches its trigger.
+    EXPECT_GT(std::count(lines.begin(), lines.end(), "Zone:Enter:Walker"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, CollisionLayerTest,
+    ::testing::Values(LayerCase{"KinematicNoneIgnored", true, "", "", true},
+                      LayerCase{"KinematicCarIgnoresWalkers", true, "", "walkers", false},
+                      LayerCase{"KinematicWalkerIgnoresCars", true, "cars", "", false},
+                      LayerCase{"DynamicNoneIgnored", false, "", "", true},
+                      LayerCase{"DynamicCarIgnoresWalkers", false, "", "walkers", false},
+                      LayerCase{"DynamicUnrelatedLayerIgnored", false, "", "scenery", true}),
+    [](const ::testing::TestParamInfo<LayerCase>& p) { return std::string(p.param.name); });
 
 TEST_F(BodyTest, ZeroScaleFloorHasNoContactsAndNothingTurnsNaN) {
     Load({Floor(), Obj(2, "Box", Vec3(0, 2, 0), {Dynamic(), Box(Vec3(1)), Listen()}),

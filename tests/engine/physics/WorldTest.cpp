@@ -44,14 +44,24 @@ TEST_F(WorldTest, SceneLoadEmptiesTheWorldWithoutNotifications) {
 }
 
 TEST_F(WorldTest, RuntimeTornDownMidOverlapWithALeavePendingIsClean) {
-    auto rt = std::make_unique<TestRuntime>();
-    RegisterPhysicsComponents(rt->runtime.registry());
-    rt->runtime.registry().Add<Listener>("Listener");
-    rt->LoadLevel(levels_["Busy"]);
-    rt->runtime.RunFrames(10);
-    rt->runtime.Destroy(*rt->scene().FindByName("Crate"));  // its leave is still queued
-    rt.reset();                                             // the sanitizers watch this
-    SUCCEED();
+    // Counts, outside the runtime, every leave heard once the crate is gone.
+    auto crateGoneWith = [this](int& leaves) {
+        auto rt = std::make_unique<TestRuntime>();
+        RegisterPhysicsComponents(rt->runtime.registry());
+        rt->runtime.registry().Add<Listener>("Listener");
+        rt->LoadLevel(levels_["Busy"]);
+        rt->runtime.RunFrames(10);
+        for (Listener* l : rt->scene().FindAll<Listener>()) l->onLeave = [&leaves](Listener&, Collider&) { ++leaves; };
+        rt->runtime.Destroy(*rt->scene().FindByName("Crate"));
+        return rt;
+    };
+    int leavesOnNextStep = 0;
+    crateGoneWith(leavesOnNextStep)->runtime.RunFrames(2);
+    ASSERT_GT(leavesOnNextStep, 0) << "the crate's leaves were not pending; the setup tests nothing";
+
+    int leavesInTeardown = 0;
+    crateGoneWith(leavesInTeardown).reset();  // the queued leaves go nowhere, also under the sanitizers
+    EXPECT_EQ(leavesInTeardown, 0);
 }
 
 TEST_F(WorldTest, BodiesAndCollidersComeAndGoWithTheirObjects) {

@@ -79,17 +79,30 @@ TEST_F(AgentControllerTest, ANewDestinationReplacesTheArrivalCheck) {
     EXPECT_NEAR(Forward().z, 1, 1e-3);   // and the new point's facing
 }
 
-TEST_F(AgentControllerTest, ASecondArrivalDuringTheTurnFinishesBoth) {
+TEST_F(AgentControllerTest, ASecondDestinationDuringTheTurnWalksOnWhileTheTurnFinishes) {
     eng::SceneObject& here = t.scene().CreateObject("Here");
     here.transform().SetPosition(Obj(1100).transform().position());
     here.transform().SetEulerAngles({0, 90, 0});
     AC().SetAgentDestination(here.transform(), AnimState::Walk, AnimState::Idle);
-    t.Frames(3);  // arrived, turning
-    AC().SetAgentDestination(Obj(1010).transform(), AnimState::Walk, AnimState::Idle);
+    t.Frames(3);  // arrived, turning east
+    const eng::Vec3 from = Obj(1100).transform().position();
+    // North-west: walking there alone would never face east.
+    AC().SetAgentDestination(Obj(1011).transform(), AnimState::Walk, AnimState::Idle);
     EXPECT_EQ(State(), AnimState::Walk);
-    t.Seconds(4);
+    float mostEast = -1, walkedWhenEast = 0;
+    for (int i = 0; i < 30; ++i) {
+        t.Frames(1);
+        if (Forward().x > mostEast) {
+            mostEast = Forward().x;
+            walkedWhenEast = glm::distance(Obj(1100).transform().position(), from);
+        }
+    }
+    EXPECT_NEAR(mostEast, 1, 1e-3) << "the first turn was cut short";
+    EXPECT_GT(walkedWhenEast, 0.1f) << "the turn held the walk back";
+    t.Seconds(5);
     EXPECT_TRUE(AC().ReachedPosition());
     EXPECT_EQ(State(), AnimState::Idle);
+    EXPECT_NEAR(Forward().z, 1, 1e-3);  // the second point's facing
 }
 
 TEST_F(AgentControllerTest, ADisabledAgentNeverReportsArrival) {

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/haptics/Haptics.h"
+#include "engine/level/LevelError.h"
 #include "game/GameModule.h"
 #include "game/core/Settings.h"
 #include "tests/common/GameLevel.h"
@@ -14,7 +15,7 @@ namespace {
 using test::json;
 
 // The panel and its switch images; ids 1000 up.
-std::vector<json> Panel() {
+std::vector<json> Panel(bool withHaptics = true) {
     std::vector<json> objects;
     const char* names[] = {"Panel", "PrivacySettings", "PrivacyPolicy", "TermsOfUse", "MusicOn", "MusicOff",
                            "SoundsOn", "SoundsOff", "HapticOn", "HapticOff"};
@@ -26,6 +27,7 @@ std::vector<json> Panel() {
                                         {"soundsOnImage", "#1006"}, {"soundsOffImage", "#1007"},
                                         {"hapticOnImage", "#1008"}, {"hapticOffImage", "#1009"},
                                         {"hapticController", "#7"}}}}});
+    if (!withHaptics) objects.back()["components"][0].erase("hapticController");
     return objects;
 }
 
@@ -109,6 +111,70 @@ TEST_F(SettingsTest, OpeningOffersOnlyThePrivacySettingsAndClosingStoresNothing)
     // The panel's buttons reach the same operations by name.
     EXPECT_TRUE(S().CallOperation("OpenSettingPanel"));
     EXPECT_TRUE(Shown(1000));
+}
+
+TEST_F(SettingsTest, EveryOpenCloseAndSwitchIsConfirmedByItsCueAndOneMediumPulse) {
+    t.runtime.store().SetInt(Settings::kHapticKey, 1);  // pulses are felt
+    Start();
+    auto* device = eng::NullAudioDevice::Find(t.runtime);
+    struct Case {
+        const char* operation;
+        const char* cue;
+    } cases[] = {{"OpenSettingPanel", "openSettings"}, {"ToggleMusic", "toggleSettings"},
+                 {"ToggleMusic", "toggleSettings"},    {"CloseSettingsPanel", "closeSettings"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const std::size_t cues = device->oneShots().size();
+        const auto medium = eng::Haptics::Backend(t.runtime).count(eng::HapticPreset::MediumImpact);
+        const auto pulses = Pulses();
+        ASSERT_TRUE(S().CallOperation(c.operation));
+        ASSERT_EQ(device->oneShots().size(), cues + 1);
+        EXPECT_EQ(device->oneShots().back().clip, c.cue);
+        EXPECT_GT(device->oneShots().back().gain, 0);
+        EXPECT_EQ(eng::Haptics::Backend(t.runtime).count(eng::HapticPreset::MediumImpact), medium + 1);
+        EXPECT_EQ(Pulses(), pulses + 1);  // and no other pulse
+    }
+}
+
+TEST_F(SettingsTest, APanelWithoutTheHapticsSwitchIsALoadError) {
+    RegisterAllComponents(t.runtime.registry());
+    try {
+        t.LoadLevel(test::LevelWith(Panel(false)), "panel.json");
+        FAIL() << "a settings panel without its haptics switch loaded";
+    } catch (const eng::LevelError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("panel.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("hapticController"), std::string::npos) << what;
+    }
+}
+
+// The shipped park: its tune loops through the music mixer from the start, so the Music
+// switch is something the player hears.
+TEST(ParkMusicTest, TheTuneLoopsThroughTheMusicMixerAndTheMusicSwitchSilencesIt) {
+    eng::test::TestRuntime t{2};
+    RegisterAllComponents(t.runtime.registry());
+    t.UseLevelsFolder();
+    t.runtime.LoadScene("IdleBase");
+    t.Frames(2);
+    auto* device = eng::NullAudioDevice::Find(t.runtime);
+    ASSERT_NE(device, nullptr);
+    const eng::VoiceStart* music = nullptr;
+    for (const auto& v : device->played())
+        if (!v.oneShot && v.clip == "parkMusic") music = &v;
+    ASSERT_NE(music, nullptr) << "no tune started";
+    const int voice = music->id;
+    EXPECT_TRUE(music->loop);
+    t.Seconds(30);  // far past the tune's length: it goes round
+    EXPECT_TRUE(device->IsPlaying(voice));
+    const float audible = device->VoiceGain(voice);
+    EXPECT_GT(audible, 0);
+
+    Settings& settings = *t.scene().FindFirst<Settings>();
+    settings.ToggleMusic();
+    EXPECT_EQ(device->VoiceGain(voice), 0);  // the music mixer at -80 dB
+    EXPECT_TRUE(device->IsPlaying(voice));   // muted, not stopped: it comes back in step
+    settings.ToggleMusic();
+    EXPECT_FLOAT_EQ(device->VoiceGain(voice), audible);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/level/LevelError.h"
+#include "tests/common/CustomerFlow.h"
 #include "tests/game/flow/FlowLevel.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,14 @@ using test::json;
 using test::ParkOptions;
 using test::TestRide;
 using test::TestStand;
-
-// [Units: s] Every activity of the park has registered by then.
-constexpr double kRegistered = 1.1;
+using test::DestinationOf;
+using test::kRidesRegistered;
 
 class CustomerManagerTest : public test::ParkFixture {
 protected:
     CustomerManagerTest() : ParkFixture(11) {}
     CustomerManager& Manager() { return *Obj(kManager).GetComponent<CustomerManager>(); }
     TestStand& Stand() { return *Obj(kStand).GetComponent<TestStand>(); }
-    static const eng::Transform* DestinationOf(Customer& c) { return LineQueue::AgentOf(c)->destinationTransform.get(); }
 };
 
 struct SideCase {
@@ -38,7 +37,7 @@ TEST_P(SideActivityChance, SendsEveryReleasedCustomerToAStandOrAnExit) {
     o.sideActivityChance = c.chance;
     o.standAvailable = c.standAvailable;
     Load(o);
-    t.Seconds(kRegistered);
+    t.Seconds(kRidesRegistered);
     // The desk's waiting customers stand in for riders leaving a ride.
     std::vector<Customer*> riders;
     for (auto& r : Desk().customers) riders.push_back(r.get());
@@ -64,7 +63,7 @@ TEST_F(CustomerManagerTest, OnlyAvailableRidesArePickedAndCounted) {
     o.rideBAvailable = false;
     Load(o);
     EXPECT_EQ(Manager().GetAvailableMainActivityCount(), 0);  // nobody has registered yet
-    t.Seconds(kRegistered);
+    t.Seconds(kRidesRegistered);
     EXPECT_EQ(Manager().mainActivities.size(), 2u);
     EXPECT_EQ(Manager().GetAvailableMainActivityCount(), 1);
     std::vector<Customer*> riders;
@@ -86,7 +85,7 @@ TEST_F(CustomerManagerTest, AnActivityRegisteredTwiceCountsTwiceAndWeighsTwice) 
     Ride(kRideB).linePoints.clear();
     Ride(kRideA).SetEnabled(false);
     Ride(kRideA).SetEnabled(true);  // a second registration on its way
-    t.Seconds(kRegistered);
+    t.Seconds(kRidesRegistered);
     ASSERT_EQ(Manager().mainActivities.size(), 3u);
     EXPECT_EQ(Manager().GetAvailableMainActivityCount(), 3);
     Ride(kRideB).available = false;
@@ -102,7 +101,7 @@ TEST_F(CustomerManagerTest, AnActivityRegisteredTwiceCountsTwiceAndWeighsTwice) 
 
 TEST_F(CustomerManagerTest, ADestroyedActivityIsSkipped) {
     Load();
-    t.Seconds(kRegistered);
+    t.Seconds(kRidesRegistered);
     t.scene().Destroy(Obj(kRideA));
     EXPECT_EQ(Manager().GetAvailableMainActivityCount(), 1);
     Customer& c = *Desk().customers.front();
@@ -146,7 +145,7 @@ using LineQueueTest = CustomerManagerTest;
 
 TEST_F(LineQueueTest, ALineWhoseCustomerIsDestroyedMovesUp) {
     Load();
-    t.Seconds(kRegistered);
+    t.Seconds(kRidesRegistered);
     std::vector<Customer*> riders;
     for (auto& r : Desk().customers) riders.push_back(r.get());
     Desk().customers.clear();  // the ride's line alone holds them now

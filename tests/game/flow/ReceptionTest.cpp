@@ -1,6 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/level/LevelError.h"
+#include "tests/common/CustomerFlow.h"
 #include "tests/game/flow/FlowLevel.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@ using namespace test::flow;
 using test::json;
 using test::ParkOptions;
 using test::TestRide;
+using test::AgentOf;
+using test::DestinationOf;
+using test::kRidesRegistered;
 
-// [Units: s] Rides register one second after the level starts; a little more settles that.
-constexpr double kRidesRegistered = 1.1;
 // [Units: m] Close enough to a point to stand on it.
 constexpr float kOnPoint = 0.2f;
 
@@ -30,24 +32,13 @@ protected:
     void PlayerTo(eng::Vec3 at) { Obj(kPlayer).transform().SetPosition(at); }
     Customer* Front() { return Desk().customers.empty() ? nullptr : Desk().customers.front().get(); }
     eng::Transform& LinePoint(int i) { return Obj(kFirstLinePoint + i).transform(); }
-    static AgentController& AgentOf(Customer& c) { return *LineQueue::AgentOf(c); }
-    static const eng::Transform* DestinationOf(Customer& c) { return AgentOf(c).destinationTransform.get(); }
 
-    // Steps frames until `pred` holds; false when it did not within `seconds`.
-    bool RunUntil(const std::function<bool()>& pred, double seconds) {
-        const int frames = static_cast<int>(seconds * 60) + 1;
-        for (int i = 0; i < frames; ++i) {
-            if (pred()) return true;
-            t.Frames(1);
-        }
-        return pred();
-    }
     bool Admitting() { return Desk().IsAdmitting(); }
     // The player walks up once the rides are in and stays until a fill has begun.
     void StartFill() {
         t.Seconds(kRidesRegistered);
         PlayerTo(test::kAtDesk);
-        ASSERT_TRUE(RunUntil([&] { return Admitting(); }, 1.0));
+        ASSERT_TRUE(t.RunUntil([&] { return Admitting(); }, 1.0));
     }
 };
 
@@ -72,13 +63,13 @@ TEST_F(ReceptionTest, NoAdmissionBeforeARideHasRegisteredThenOneAdmissionPaysAnd
     t.Seconds(0.95);  // the player has long stood its 0.3 s, but no ride is in yet
     EXPECT_FALSE(Admitting());
     EXPECT_FALSE(Obj(kRingCanvas).activeSelf());
-    ASSERT_TRUE(RunUntil([&] { return Admitting(); }, 0.2));
+    ASSERT_TRUE(t.RunUntil([&] { return Admitting(); }, 0.2));
     Customer* admitted = Front();
     EXPECT_TRUE(Obj(kRingCanvas).activeSelf());
     EXPECT_EQ(ThePlayer().animController->currentUpperBodyState, UpperBodyAnimState::Host);
     t.Seconds(0.5);
     EXPECT_NEAR(Ring().fillAmount(), 0.5f, 0.05f);  // linear
-    ASSERT_TRUE(RunUntil([&] { return Paid() > 0; }, 0.6));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid() > 0; }, 0.6));
     EXPECT_EQ(Paid(), kReceptionValue);
     EXPECT_EQ(Ring().fillAmount(), 0.0f);
     EXPECT_FALSE(Obj(kRingCanvas).activeSelf());
@@ -100,7 +91,7 @@ TEST_F(ReceptionTest, SteppingOutBeforeTheArrivalDelayStartsNothingAndReentryWai
     PlayerTo(test::kAtDesk);
     t.Seconds(0.25);  // the 0.3 s count from the new entry, not the old one
     EXPECT_FALSE(Admitting());
-    EXPECT_TRUE(RunUntil([&] { return Admitting(); }, 0.2));
+    EXPECT_TRUE(t.RunUntil([&] { return Admitting(); }, 0.2));
 }
 
 TEST_F(ReceptionTest, SteppingOutLateInAFillPaysNothingAndTheSameCustomerIsAdmittedNext) {
@@ -118,7 +109,7 @@ TEST_F(ReceptionTest, SteppingOutLateInAFillPaysNothingAndTheSameCustomerIsAdmit
     EXPECT_EQ(Front(), front);
 
     PlayerTo(test::kAtDesk);
-    ASSERT_TRUE(RunUntil([&] { return Paid() > 0; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid() > 0; }, 2.0));
     const auto& lineA = Ride(kRideA).lineCustomers;
     const auto& lineB = Ride(kRideB).lineCustomers;
     const bool inA = !lineA.empty() && lineA.front().get() == front;
@@ -169,18 +160,18 @@ TEST_F(ReceptionTest, AnotherBodyLeavingTheDeskMidFillChangesNothing) {
     t.Seconds(kRidesRegistered + 0.5);
     EXPECT_FALSE(Admitting());  // a visitor standing at the desk does not work it
     PlayerTo(test::kAtDesk);
-    ASSERT_TRUE(RunUntil([&] { return Admitting(); }, 1.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Admitting(); }, 1.0));
     t.Seconds(0.4);
     Obj(kVisitor).transform().SetPosition(test::kAway + eng::Vec3(3, 0, 0));
     t.Frames(3);
     EXPECT_TRUE(Admitting());
-    EXPECT_TRUE(RunUntil([&] { return Paid() == kReceptionValue; }, 0.7));
+    EXPECT_TRUE(t.RunUntil([&] { return Paid() == kReceptionValue; }, 0.7));
 }
 
 TEST_F(ReceptionTest, TheNextFillWaitsForTheNewFrontCustomerToReachPointZero) {
     Load();
     StartFill();
-    ASSERT_TRUE(RunUntil([&] { return Paid() > 0; }, 1.1));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid() > 0; }, 1.1));
     Customer* next = Front();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(DestinationOf(*next), &LinePoint(0));
@@ -218,7 +209,7 @@ TEST_F(ReceptionTest, QuickAdmissionsCallOneCustomerEachToItsOwnPoint) {
     counter.n = &admissions;
     counter.at = &at;
     Desk().OnGetCustomer.Add(&counter, &Counter::Count);
-    ASSERT_TRUE(RunUntil([&] { return admissions == 3; }, 6));
+    ASSERT_TRUE(t.RunUntil([&] { return admissions == 3; }, 6));
     Obj(kHost).SetActive(false);
     EXPECT_LT(at[2] - at[0], 3.0);  // all three before the first newcomer appears
     t.Seconds(6);  // the three newcomers arrive and stand
@@ -263,7 +254,7 @@ TEST_F(ReceptionTest, ACustomerWhoseRideFillsDuringTheFillPaysAndWalksOut) {
     const eng::Ref<eng::SceneObject> admittedObject = admitted->object().ref();
     t.Seconds(0.5);
     Ride(kRideA).available = false;
-    ASSERT_TRUE(RunUntil([&] { return Paid() > 0; }, 0.6));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid() > 0; }, 0.6));
     EXPECT_EQ(Paid(), kReceptionValue);
     EXPECT_EQ(Ride(kRideA).received, 0);
     EXPECT_EQ(DestinationOf(*admitted), &Obj(kLeavePoint).transform());
@@ -287,7 +278,7 @@ TEST_F(ReceptionTest, ACustomerDestroyedWhileWaitingIsReplacedAndTheLineMovesOn)
     EXPECT_EQ(Desk().customers.size(), 4u);
     EXPECT_EQ(Front(), second);
     EXPECT_EQ(DestinationOf(*second), &LinePoint(0));
-    ASSERT_TRUE(RunUntil([&] { return Paid() > 0; }, 3.0));  // the next one is admitted
+    ASSERT_TRUE(t.RunUntil([&] { return Paid() > 0; }, 3.0));  // the next one is admitted
     EXPECT_EQ(Paid(), kReceptionValue);
     PlayerTo(test::kAway);
     t.Seconds(8);  // both the replacement and the admission's newcomer arrive
@@ -319,7 +310,7 @@ TEST(CustomerRoadTest, AdmissionsPayTheDesksPileAndThePlayerCollectsIt) {
     t.LoadLevel(test::Park());
     eng::SceneObject& player = *t.scene().FindById(test::flow::kPlayer);
     MoneyBlock& pile = *t.scene().FindById(test::flow::kPile)->GetComponent<MoneyBlock>();
-    t.Seconds(1.1);  // the rides register
+    t.Seconds(test::kRidesRegistered);
     player.transform().SetPosition(test::kAtDesk);
     t.Seconds(8);  // hosting the desk
     const int paid = pile.moneyValue;

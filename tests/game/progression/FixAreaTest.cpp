@@ -66,17 +66,10 @@ protected:
     float Fill() { return Obj(kRing).GetComponent<eng::UIImage>()->fillAmount(); }
     int Repairs() { return Obj(kOwner).GetComponent<RepairOwner>()->repairs; }
     void PlayerTo(eng::Vec3 at) { Obj(kPlayer).transform().SetPosition(at); }
-    bool RunUntil(const std::function<bool()>& pred, double seconds) {
-        for (int i = 0; i <= static_cast<int>(seconds * 60); ++i) {
-            if (pred()) return true;
-            t.Frames(1);
-        }
-        return pred();
-    }
     // Seconds of frames until `pred` holds, from now.
     double TimeUntil(const std::function<bool()>& pred, double limit) {
         const double start = t.runtime.time().time();
-        EXPECT_TRUE(RunUntil(pred, limit));
+        EXPECT_TRUE(t.RunUntil(pred, limit));
         return t.runtime.time().time() - start;
     }
 };
@@ -94,10 +87,10 @@ TEST_F(FixAreaTest, LeavingKeepsTheProgressAndTheRestNeedsOnlyWhatIsLeft) {
     Zone().SetAreaFixed(false);
     EXPECT_TRUE(Obj(kCanvas).activeSelf());
     PlayerTo(kInZone);
-    ASSERT_TRUE(RunUntil([&] { return Zone().isFilling; }, 0.2));
+    ASSERT_TRUE(t.RunUntil([&] { return Zone().isFilling; }, 0.2));
     t.Seconds(0.4);
     PlayerTo(kAway);
-    ASSERT_TRUE(RunUntil([&] { return !Zone().isFilling; }, 0.1));
+    ASSERT_TRUE(t.RunUntil([&] { return !Zone().isFilling; }, 0.1));
     const float kept = Fill();
     EXPECT_NEAR(kept, 0.4f + 0.03f, 0.035f);  // the first step counts a physics step too
     t.Seconds(1);
@@ -106,7 +99,7 @@ TEST_F(FixAreaTest, LeavingKeepsTheProgressAndTheRestNeedsOnlyWhatIsLeft) {
     EXPECT_FALSE(Zone().IsAreaFixed());
 
     PlayerTo(kInZone);
-    ASSERT_TRUE(RunUntil([&] { return Zone().isFilling; }, 0.2));
+    ASSERT_TRUE(t.RunUntil([&] { return Zone().isFilling; }, 0.2));
     EXPECT_GE(Fill(), kept);  // goes on from there, not from 0
     const double rest = TimeUntil([&] { return Repairs() > 0; }, 1.0);
     EXPECT_NEAR(rest, 1.0 - kept, 2 * kFrame);
@@ -126,7 +119,7 @@ TEST_F(FixAreaTest, APlayerAlreadyInsideStartsTheRepairWhenTheOwnerBreaks) {
     PlayerTo(kInZone);
     t.Seconds(0.5);
     Zone().SetAreaFixed(false);
-    ASSERT_TRUE(RunUntil([&] { return Zone().isFilling; }, 2 * 0.02 + kFrame));
+    ASSERT_TRUE(t.RunUntil([&] { return Zone().isFilling; }, 2 * 0.02 + kFrame));
     const double took = TimeUntil([&] { return Repairs() > 0; }, 1.2);
     EXPECT_NEAR(took, 1.0, 2 * kFrame);
     EXPECT_EQ(Repairs(), 1);
@@ -144,7 +137,7 @@ TEST_F(FixAreaTest, AnotherBodyInABrokenZoneRepairsNothing) {
 TEST_F(FixAreaTest, LeavingAfterTheRingShowedFullFinishesAtOnceOnReturn) {
     Zone().SetAreaFixed(false);
     PlayerTo(kInZone);
-    ASSERT_TRUE(RunUntil([&] { return Zone().isFilling && Fill() == 1.0f; }, 1.2));
+    ASSERT_TRUE(t.RunUntil([&] { return Zone().isFilling && Fill() == 1.0f; }, 1.2));
     ASSERT_EQ(Repairs(), 0);  // full, but its last step is due next frame
     PlayerTo(kAway);
     t.Frames(1);
@@ -155,10 +148,31 @@ TEST_F(FixAreaTest, LeavingAfterTheRingShowedFullFinishesAtOnceOnReturn) {
 
     PlayerTo(kInZone);
     // Nothing left to fill: the first stay completes the repair without a frame of waiting.
-    ASSERT_TRUE(RunUntil([&] { return Repairs() > 0; }, 0.1));
+    ASSERT_TRUE(t.RunUntil([&] { return Repairs() > 0; }, 0.1));
     EXPECT_FALSE(Zone().isFilling);
     EXPECT_EQ(Fill(), 0.0f);
     EXPECT_EQ(Repairs(), 1);
+}
+
+TEST_F(FixAreaTest, AZoneSwitchedOffMidRepairCanBeRepairedAfterTheNextLeave) {
+    Zone().SetAreaFixed(false);
+    PlayerTo(kInZone);
+    ASSERT_TRUE(t.RunUntil([&] { return Zone().isFilling && Fill() > 0.3f; }, 0.6));
+    Obj(kZone).SetActive(false);  // ends the repair routine halfway
+    t.Seconds(0.2);
+    Obj(kZone).SetActive(true);
+    const float kept = Fill();
+    t.Seconds(0.2);  // the player, still inside, enters again; the stale flag keeps it waiting
+    EXPECT_EQ(Fill(), kept);
+    PlayerTo(kAway);
+    t.Seconds(0.2);
+    EXPECT_FALSE(Zone().isFilling);
+
+    PlayerTo(kInZone);
+    ASSERT_TRUE(t.RunUntil([&] { return Repairs() > 0; }, 1.0 - kept + 0.2));
+    EXPECT_EQ(Repairs(), 1);
+    EXPECT_TRUE(Zone().IsAreaFixed());
+    EXPECT_FALSE(Zone().isFilling);
 }
 
 struct ChanceCase {

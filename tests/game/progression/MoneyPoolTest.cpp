@@ -1,4 +1,5 @@
 #include "engine/haptics/Haptics.h"
+#include "engine/level/LevelError.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyToUI.h"
 #include "tests/game/progression/MoneyLevel.h"
@@ -104,6 +105,61 @@ TEST_F(MoneyPoolTest, APoolWithoutATemplateServesNothingAndTheWalletIsStillPaid)
     Steps(2);
     EXPECT_EQ(Wallet().money, 60);
     EXPECT_EQ(VisibleMoney(kPileA), 0);
+}
+
+TEST_F(MoneyPoolTest, APieceTemplateStoredSwitchedOffIsALevelError) {
+    json level = MoneyPark({Pool(20), PlayerBody(), Pile(kPileA, 0, 20)});
+    level["templates"]["Money"]["active"] = false;
+    try {
+        t.LoadLevel(level, "park.json");
+        FAIL() << "a pool of pieces stored switched off loaded";
+    } catch (const eng::LevelError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("park.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("pooledObject"), std::string::npos) << what;
+        EXPECT_NE(what.find("$Money"), std::string::npos) << what;
+    }
+}
+
+// The shipped park, as the game loads it: a desk pile's burst lands on the player and every
+// piece goes back to the pool, so the next collection reuses them.
+TEST(MoneyPoolShippedParkTest, PiecesLandOnThePlayerAndReturnToThePool) {
+    eng::test::TestRuntime t{5};
+    RegisterAllComponents(t.runtime.registry());
+    t.UseLevelsFolder();
+    t.runtime.LoadScene("IdleBase");
+    t.Frames(2);
+    MoneyPoolManager* pool = MoneyPoolManager::Instance(t.runtime);
+    Player* player = Player::Instance(t.runtime);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_NE(player, nullptr);
+    MoneyBlock* pile = nullptr;
+    for (MoneyBlock* b : t.scene().FindAll<MoneyBlock>())
+        if (b->object().name() == "DeskMoneyPile") pile = b;
+    ASSERT_NE(pile, nullptr);
+    const std::size_t made = pool->pooledObjects.size();
+    ASSERT_GT(made, 0u);
+
+    auto flying = [&] {
+        int n = 0;
+        for (auto& p : pool->pooledObjects) n += p->activeSelf() ? 1 : 0;
+        return n;
+    };
+    const int before = player->money;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("collection " + std::to_string(round + 1));
+        pile->IncreaseMoney(100);
+        const eng::Vec3 home = player->transform().position();
+        player->transform().SetPosition(pile->transform().position());
+        ASSERT_TRUE(t.RunUntil([&] { return flying() > 0; }, 0.5));
+        player->transform().SetPosition(home);
+        ASSERT_TRUE(t.RunUntil([&] { return flying() == 0; }, 5.0)) << flying() << " pieces still out";
+        for (auto& p : pool->pooledObjects)
+            EXPECT_LT(glm::distance(p->transform().position(), player->transform().position()), 0.5f)
+                << "piece " << p->id() << " did not land on the player";
+    }
+    EXPECT_EQ(player->money, before + 200);
+    EXPECT_EQ(pool->pooledObjects.size(), made);  // the second burst reused the first one's pieces
 }
 
 // The screen effect: camera, screen canvas, icon parent and the counter's icon.

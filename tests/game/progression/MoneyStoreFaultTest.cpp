@@ -2,6 +2,9 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
+#include "tests/common/KillMidway.h"
+#include "tests/common/PowerCutStore.h"
+#include "tests/common/SlowDiskStore.h"
 #include "tests/game/progression/MoneyLevel.h"
 
 #include <gtest/gtest.h>
@@ -24,70 +27,8 @@ namespace {
 using namespace test;
 using test::money::kPileA;
 using test::money::kPileB;
-
-// A save that loses power at its N-th write: that write and every later one are dropped, and
-// so is the group open at the time (its commit counts as a write too). What was committed
-// before survives in `durable`, which is all a restart gets to see.
-class PowerCutStore final : public eng::KeyValueStore {
-public:
-    explicit PowerCutStore(long cutAt) : cutAt_(cutAt) {}
-
-    eng::MemoryStore durable;
-    long writes() const { return writes_; }
-    bool cut() const { return writes_ >= cutAt_; }
-
-    int GetInt(std::string_view key, int defaultValue) override {
-        for (auto layer = groups_.rbegin(); layer != groups_.rend(); ++layer)
-            if (auto it = layer->find(key); it != layer->end()) return it->second;
-        if (auto it = lost_.find(key); it != lost_.end()) return it->second;
-        return durable.GetInt(key, defaultValue);
-    }
-    void SetInt(std::string_view key, int value) override {
-        const bool survives = Write();
-        if (!groups_.empty())
-            groups_.back()[std::string(key)] = value;
-        else if (survives)
-            durable.SetInt(key, value);
-        else
-            lost_[std::string(key)] = value;  // the dead process still reads what it wrote
-    }
-    bool HasKey(std::string_view key) override { return All().count(std::string(key)) != 0; }
-    std::map<std::string, int> All() override {
-        std::map<std::string, int> all = durable.All();
-        for (auto& [k, v] : lost_) all[k] = v;
-        for (auto& layer : groups_)
-            for (auto& [k, v] : layer) all[k] = v;
-        return all;
-    }
-
-protected:
-    void BeginGroup() override { groups_.emplace_back(); }
-    void CommitGroup() override {
-        Layer top = std::move(groups_.back());
-        groups_.pop_back();
-        if (!groups_.empty()) {
-            for (auto& [k, v] : top) groups_.back()[k] = v;
-            return;
-        }
-        const bool survives = Write();
-        for (auto& [k, v] : top) {
-            if (survives)
-                durable.SetInt(k, v);
-            else
-                lost_[k] = v;
-        }
-    }
-    void AbandonGroup() override { groups_.pop_back(); }
-
-private:
-    using Layer = std::map<std::string, int, std::less<>>;
-    bool Write() { return ++writes_ < cutAt_; }
-
-    long cutAt_;
-    long writes_ = 0;
-    std::vector<Layer> groups_;
-    Layer lost_;
-};
+using eng::test::PowerCutStore;
+using eng::test::SlowDiskStore;
 
 // [Units: money] The wallet starts close to the limit, so the script also makes a collection
 // that the wallet can take only part of.
@@ -167,38 +108,6 @@ TEST(MoneyStoreFaultTest, APowerCutAtAnyWriteLeavesTheMoneyOfBeforeOrAfterTheSte
     }
 }
 
-// The real save file behind a slow disk: every write and every group commit is followed by a
-// pause, so a kill lands between two commits far more often than it would on a fast machine,
-// where the gap between a wallet write and a pile write is a few microseconds.
-class SlowDiskStore final : public eng::KeyValueStore {
-public:
-    static constexpr std::chrono::milliseconds kPause{2};
-
-    explicit SlowDiskStore(std::unique_ptr<eng::KeyValueStore> disk) : disk_(std::move(disk)) {}
-
-    int GetInt(std::string_view key, int defaultValue) override { return disk_->GetInt(key, defaultValue); }
-    void SetInt(std::string_view key, int value) override {
-        disk_->SetInt(key, value);
-        std::this_thread::sleep_for(kPause);
-    }
-    bool HasKey(std::string_view key) override { return disk_->HasKey(key); }
-    std::map<std::string, int> All() override { return disk_->All(); }
-
-protected:
-    // The disk's own groups, opened and closed through the public scope: leaving it normally
-    // commits, and leaving it while an exception unwinds (an abandoned outer group) does not.
-    void BeginGroup() override { groups_.push_back(std::make_unique<eng::AtomicGroup>(*disk_)); }
-    void CommitGroup() override {
-        groups_.pop_back();
-        if (groups_.empty()) std::this_thread::sleep_for(kPause);
-    }
-    void AbandonGroup() override { groups_.pop_back(); }
-
-private:
-    std::unique_ptr<eng::KeyValueStore> disk_;
-    std::vector<std::unique_ptr<eng::AtomicGroup>> groups_;
-};
-
 // The same promise from the real save file, with the process killed outright.
 class MoneyKillTest : public ::testing::Test {
 protected:
@@ -267,25 +176,11 @@ TEST_F(MoneyKillTest, KillingTheGameDuringCollectionsNeverMakesOrLosesMoney) {
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            ChildLoop(ready[1]);
-        }
-        close(ready[1]);
-        char byte = 0;
-        const bool started = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
         // [Units: ms] Long enough for a few loops, short enough to land inside one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(delays.Range(1, 80)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(started) << "the child stopped before its first collection";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
+        const eng::test::KilledRun run =
+            eng::test::KillMidway([this](int readyFd) { ChildLoop(readyFd); }, std::chrono::milliseconds(delays.Range(1, 80)));
+        ASSERT_TRUE(run.started) << "the child stopped before its first collection";
+        ASSERT_TRUE(run.killed) << "the child ended on its own";
 
         auto reopened = Open();
         EXPECT_FALSE(reopened->t.log().Contains("corrupt")) << "the save was moved aside";

@@ -8,6 +8,8 @@ namespace game {
 namespace {
 
 using namespace test::rides;
+using test::AgentOf;
+using test::DestinationOf;
 using test::RideFixture;
 using test::RideParkOptions;
 
@@ -26,7 +28,7 @@ class RideCycleTest : public RideFixture {};
 TEST_F(RideCycleTest, FourSeatsAndSixWaitingBoardTheFirstFourWhoEachPayOnceAndTheRunStarts) {
     Load(CarouselOnly());
     auto c = Feed(kC, 6);
-    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) > 0; }, 2.0));
     EXPECT_EQ(Paid(kC), 4 * kCarouselValue);
     EXPECT_TRUE(TheCarousel().isActive);
     for (int i = 0; i < 4; ++i) {
@@ -43,12 +45,12 @@ TEST_F(RideCycleTest, FourSeatsAndSixWaitingBoardTheFirstFourWhoEachPayOnceAndTh
 TEST_F(RideCycleTest, TwoWaitingForFourSeatsBoardAndWaitThenTheNextTwoStartTheRun) {
     Load(CarouselOnly());
     auto first = Feed(kC, 2);
-    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) > 0; }, 2.0));
     EXPECT_EQ(Paid(kC), 2 * kCarouselValue);
     EXPECT_FALSE(TheCarousel().isActive);
     EXPECT_EQ(SeatedCount(kC, 4), 2);
     auto next = Feed(kC, 2);
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.5));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 2.5));
     EXPECT_EQ(Paid(kC), 4 * kCarouselValue);
     EXPECT_EQ(Seat(kC, 2).activeCustomer.get(), next[0]);
     EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), next[1]);
@@ -60,7 +62,7 @@ TEST_F(RideCycleTest, ACustomerStillWalkingToItsPointIsSkippedAndBecomesTheFront
     Customer& walking = Spawn({-14, 0, 25});  // far behind: several seconds from its point
     TheCarousel().GetCustomer(walking);
     auto rest = Feed(kC, 2);
-    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) > 0; }, 2.0));
     EXPECT_EQ(Paid(kC), 3 * kCarouselValue);
     EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), front);
     EXPECT_EQ(Seat(kC, 1).activeCustomer.get(), rest[0]);
@@ -77,22 +79,22 @@ TEST_F(RideCycleTest, ASeatUnlockedWhileLoadingJoinsTheNextBoardingAndTheRunWait
     Load(CarouselOnly());
     Obj(kC + kFirstSeat).SetActive(false);
     Feed(kC, 2);
-    ASSERT_TRUE(RunUntil([&] { return Paid(kC) == 2 * kCarouselValue; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 2 * kCarouselValue; }, 2.0));
     EXPECT_TRUE(Seat(kC, 1).activeCustomer && Seat(kC, 2).activeCustomer);
 
     Obj(kC + kFirstSeat).SetActive(true);
     Customer* third = Feed(kC, 1)[0];
-    ASSERT_TRUE(RunUntil([&] { return Paid(kC) == 3 * kCarouselValue; }, 2.5));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 3 * kCarouselValue; }, 2.5));
     EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), third);
     EXPECT_FALSE(TheCarousel().isActive);  // four seats now, three riders
 
     Customer* fourth = Feed(kC, 1)[0];
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.5));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 2.5));
     EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), fourth);
     std::set<Customer*> riders;
     for (int i = 0; i < 4; ++i) riders.insert(Seat(kC, i).activeCustomer.get());
     EXPECT_EQ(riders.size(), 4u);
-    EXPECT_TRUE(RunUntil([&] { return !TheCarousel().isActive; }, 10.0));  // the run ends
+    EXPECT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 10.0));  // the run ends
     EXPECT_EQ(SeatedCount(kC, 4), 0);
 }
 
@@ -108,7 +110,7 @@ TEST_F(RideCycleTest, SteppingOutBeforeTheArrivalDelayStartsNothingAndReentryWai
     PlayerTo(test::HostZoneOf(kC));
     t.Seconds(0.25);
     EXPECT_FALSE(TheCarousel().IsBoarding());
-    EXPECT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 0.2));
+    EXPECT_TRUE(t.RunUntil([&] { return TheCarousel().IsBoarding(); }, 0.2));
 }
 
 TEST_F(RideCycleTest, SteppingOutLateInABoardingPaysNothingAndTheSameCustomersBoardNext) {
@@ -116,7 +118,7 @@ TEST_F(RideCycleTest, SteppingOutLateInABoardingPaysNothingAndTheSameCustomersBo
     auto c = Feed(kC, 2);
     t.Frames(2);
     PlayerTo(test::HostZoneOf(kC));
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 1.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().IsBoarding(); }, 1.0));
     EXPECT_EQ(Get<Player>(test::flow::kPlayer).animController->currentUpperBodyState, UpperBodyAnimState::Empty);
     t.Seconds(0.9);
     PlayerTo(test::kAway);
@@ -129,7 +131,7 @@ TEST_F(RideCycleTest, SteppingOutLateInABoardingPaysNothingAndTheSameCustomersBo
     EXPECT_EQ(SeatedCount(kC, 4), 0);
 
     PlayerTo(test::HostZoneOf(kC));
-    ASSERT_TRUE(RunUntil([&] { return Paid(kC) > 0; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) > 0; }, 2.0));
     EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), c[0]);
     EXPECT_EQ(Seat(kC, 1).activeCustomer.get(), c[1]);
     EXPECT_EQ(MediumPulses(), 1u);
@@ -158,10 +160,10 @@ TEST_F(RideCycleTest, AHiredHostsBoardingIsNotCancelledByThePlayerLeaving) {
     PlayerTo(test::HostZoneOf(kC));
     t.Seconds(0.5);
     Feed(kC, 1);
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 0.5));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().IsBoarding(); }, 0.5));
     t.Seconds(0.5);
     PlayerTo(test::kAway);
-    EXPECT_TRUE(RunUntil([&] { return Paid(kC) == kCarouselValue; }, 0.7));
+    EXPECT_TRUE(t.RunUntil([&] { return Paid(kC) == kCarouselValue; }, 0.7));
 }
 
 TEST_F(RideCycleTest, ABoardingThatFindsNobodyArrivedIsStillCountedAndACancelledOneIsNot) {
@@ -171,10 +173,10 @@ TEST_F(RideCycleTest, ABoardingThatFindsNobodyArrivedIsStillCountedAndACancelled
     Customer* c = Feed(kC, 1)[0];
     t.Frames(2);
     PlayerTo(test::HostZoneOf(kC));
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 1.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().IsBoarding(); }, 1.0));
     // The front customer wanders off mid-boarding: nobody is standing on a point at the end.
     AgentOf(*c).SetAgentDestination(LinePoint(kC, 9), AnimState::Walk, AnimState::Idle);
-    ASSERT_TRUE(RunUntil([&] { return !TheCarousel().IsBoarding(); }, 1.1));
+    ASSERT_TRUE(t.RunUntil([&] { return !TheCarousel().IsBoarding(); }, 1.1));
     EXPECT_EQ(counter.count, 1);
     EXPECT_EQ(Paid(kC), 0);
     EXPECT_FALSE(TheCarousel().isActive);
@@ -182,7 +184,7 @@ TEST_F(RideCycleTest, ABoardingThatFindsNobodyArrivedIsStillCountedAndACancelled
     EXPECT_EQ(SeatedCount(kC, 4), 0);
 
     // Once it stands again a new boarding starts; leaving cancels it without a raise.
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().IsBoarding(); }, 6.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().IsBoarding(); }, 6.0));
     t.Seconds(0.3);
     PlayerTo(test::kAway);
     t.Seconds(1.0);
@@ -193,7 +195,7 @@ TEST_F(RideCycleTest, ABoardingThatFindsNobodyArrivedIsStillCountedAndACancelled
 TEST_F(RideCycleTest, ARunningRideStaysAvailableAndItsLineWaits) {
     Load(CarouselOnly());
     Feed(kC, 4);
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 2.0));
     Feed(kC, 5);
     EXPECT_TRUE(TheCarousel().IsAvailable());  // five waiting, room for six
     t.Seconds(1.5);
@@ -210,9 +212,9 @@ TEST_F(RideCycleTest, RepairingAZoneTheLevelStartedBrokenLeavesARunningRideAlone
     o.carousel.fixZoneBroken = true;
     Load(o);
     Feed(kC, 4);
-    ASSERT_TRUE(RunUntil([&] { return TheCarousel().isActive; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 2.0));
     PlayerTo(test::FixZoneOf(kC));
-    ASSERT_TRUE(RunUntil([&] { return Get<FixArea>(kC + kFixZone).areaFixed; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Get<FixArea>(kC + kFixZone).areaFixed; }, 2.0));
     t.Frames(2);
     EXPECT_TRUE(TheCarousel().isActive);
     EXPECT_EQ(Get<FixAreaManager>(kFixManager).currentActiveFixAreas, 0);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/haptics/Haptics.h"
+#include "tests/common/CustomerFlow.h"
 #include "tests/game/rides/RideLevel.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 
 namespace game::test {
 
-// [Units: s] Rides register one second after the level starts; a little more settles that.
-inline constexpr double kRidesRegistered = 1.1;
 inline constexpr double kFrame = 1.0 / 60.0;
 
 // Runs the ride park headless with a fixed seed, and feeds rides customers made from the
@@ -36,8 +35,6 @@ protected:
     eng::Transform& LinePoint(int base, int i) { return Obj(base + rides::kFirstLinePoint + i).transform(); }
     void PlayerTo(eng::Vec3 at) { Obj(flow::kPlayer).transform().SetPosition(at); }
     void SetHost(int base, bool on) { Obj(base + rides::kHost).SetActive(on); }
-    static AgentController& AgentOf(Customer& c) { return *LineQueue::AgentOf(c); }
-    static const eng::Transform* DestinationOf(Customer& c) { return AgentOf(c).destinationTransform.get(); }
 
     Customer& Spawn(eng::Vec3 at) {
         auto tmpl = t.runtime.System<eng::TemplateLibrary>().Find("Customer");
@@ -55,15 +52,6 @@ protected:
             out.push_back(&c);
         }
         return out;
-    }
-    // Steps frames until `pred` holds; false when it did not within `seconds`.
-    bool RunUntil(const std::function<bool()>& pred, double seconds) {
-        const int frames = static_cast<int>(seconds * 60) + 1;
-        for (int i = 0; i < frames; ++i) {
-            if (pred()) return true;
-            t.Frames(1);
-        }
-        return pred();
     }
     int SeatedCount(int base, int seats) {
         int n = 0;

@@ -6,6 +6,8 @@ namespace game {
 namespace {
 
 using namespace test::rides;
+using test::AgentOf;
+using test::DestinationOf;
 using test::RideFixture;
 using test::RideParkOptions;
 
@@ -23,21 +25,21 @@ TEST_F(RideParkTest, ThePlayerWorksTheDeskThenTheCarouselUntilABreakdownIsRepair
     t.Seconds(test::kRidesRegistered);
 
     PlayerTo(test::kAtDesk);
-    ASSERT_TRUE(RunUntil([&] { return carousel.lineCustomers.size() >= 4; }, 15.0));
+    ASSERT_TRUE(t.RunUntil([&] { return carousel.lineCustomers.size() >= 4; }, 15.0));
     EXPECT_GE(Get<MoneyBlock>(test::flow::kPile).moneyValue, 4 * test::flow::kReceptionValue);
 
     PlayerTo(test::HostZoneOf(kCarousel));
-    ASSERT_TRUE(RunUntil([&] { return carousel.isActive; }, 15.0));
+    ASSERT_TRUE(t.RunUntil([&] { return carousel.isActive; }, 15.0));
     EXPECT_EQ(Paid(kCarousel), 4 * kCarouselValue);
     std::vector<eng::Ref<Customer>> riders = carousel.activeCustomers;
     ASSERT_EQ(riders.size(), 4u);
 
-    ASSERT_TRUE(RunUntil([&] { return carousel.IsBroken(); }, 15.0));
+    ASSERT_TRUE(t.RunUntil([&] { return carousel.IsBroken(); }, 15.0));
     EXPECT_TRUE(Obj(kCarousel + kUnFix).activeSelf());
-    ASSERT_TRUE(RunUntil([&] { return std::none_of(riders.begin(), riders.end(), [](auto& r) { return bool(r); }); }, 30.0));
+    ASSERT_TRUE(t.RunUntil([&] { return std::none_of(riders.begin(), riders.end(), [](auto& r) { return bool(r); }); }, 30.0));
 
     PlayerTo(test::FixZoneOf(kCarousel));
-    ASSERT_TRUE(RunUntil([&] { return !carousel.isActive; }, 3.0));
+    ASSERT_TRUE(t.RunUntil([&] { return !carousel.isActive; }, 3.0));
     EXPECT_FALSE(carousel.IsBroken());
     EXPECT_FALSE(Obj(kCarousel + kUnFix).activeSelf());
     EXPECT_TRUE(Get<eng::ParticleEffect>(kCarousel + kParticle).isPlaying());

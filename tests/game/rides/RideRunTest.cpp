@@ -6,6 +6,8 @@ namespace game {
 namespace {
 
 using namespace test::rides;
+using test::AgentOf;
+using test::DestinationOf;
 using test::RideFixture;
 using test::RideParkOptions;
 
@@ -85,7 +87,7 @@ TEST_P(AnimatedRunTest, RidersRideInTheirPoseOnTheMovingPart) {
     o.withFreeFall = false;
     Load(o);
     auto riders = Feed(c.base, 4);
-    ASSERT_TRUE(RunUntil([&] { return Part(c.base).enabled(); }, 8.0));
+    ASSERT_TRUE(t.RunUntil([&] { return Part(c.base).enabled(); }, 8.0));
     const eng::Vec3 before = riders[0]->transform().position();
     t.Seconds(1);
     EXPECT_GT(glm::distance(before, riders[0]->transform().position()), 0.1f);  // carried round
@@ -105,12 +107,12 @@ TEST_F(RideRunTest, TheFreeFallLetsItsRidersOffWhenTheTowerIsBackAtRestAboutEigh
     Load(o);
     Feed(kFreeFall, 4);
     eng::Animator& tower = Part(kFreeFall);
-    ASSERT_TRUE(RunUntil([&] { return tower.CurrentStateName() == "FreeFall"; }, 6.0));
+    ASSERT_TRUE(t.RunUntil([&] { return tower.CurrentStateName() == "FreeFall"; }, 6.0));
     const std::uint64_t action = t.frame();  // the trigger was set in this frame
     EXPECT_EQ(SeatedCount(kFreeFall, 4), 4);
     EXPECT_TRUE(TheFreeFall().isActive);
     for (const auto& r : TheFreeFall().activeCustomers) EXPECT_EQ(r->animController->currentState, AnimState::FreeFall);
-    ASSERT_TRUE(RunUntil([&] { return SeatedCount(kFreeFall, 4) == 0; }, 9.0));
+    ASSERT_TRUE(t.RunUntil([&] { return SeatedCount(kFreeFall, 4) == 0; }, 9.0));
     EXPECT_EQ(t.frame() - action, 481u);  // 480 frames of drop, then the run's look
     EXPECT_EQ(tower.CurrentStateName(), "Empty");
     EXPECT_FALSE(TheFreeFall().isActive);
@@ -145,8 +147,8 @@ TEST_P(UseLimitTest, TheCountResetsAtEveryLimitAndOnlyThenABreakdownIsAsked) {
     std::vector<int> counts;
     for (std::size_t run = 0; run < c.countsAfterRuns.size(); ++run) {
         Feed(kFreeFall, 1);
-        ASSERT_TRUE(RunUntil([&] { return TheFreeFall().isActive; }, 3.0)) << run;
-        ASSERT_TRUE(RunUntil([&] { return !TheFreeFall().isActive; }, 4.0)) << run;
+        ASSERT_TRUE(t.RunUntil([&] { return TheFreeFall().isActive; }, 3.0)) << run;
+        ASSERT_TRUE(t.RunUntil([&] { return !TheFreeFall().isActive; }, 4.0)) << run;
         counts.push_back(TheFreeFall().useCount);
         EXPECT_FALSE(TheFreeFall().IsBroken());
     }
@@ -161,19 +163,19 @@ INSTANTIATE_TEST_SUITE_P(Table, UseLimitTest,
 TEST_F(RideRunTest, ARefusedBreakdownLeavesTheRideInService) {
     Load(QuickTower(1, 0.0f));
     Feed(kFreeFall, 1);
-    ASSERT_TRUE(RunUntil([&] { return TheFreeFall().isActive; }, 3.0));
-    ASSERT_TRUE(RunUntil([&] { return !TheFreeFall().isActive; }, 4.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheFreeFall().isActive; }, 3.0));
+    ASSERT_TRUE(t.RunUntil([&] { return !TheFreeFall().isActive; }, 4.0));
     EXPECT_EQ(TheFreeFall().useCount, 0);
     EXPECT_FALSE(Obj(kFreeFall + kUnFix).activeSelf());
     EXPECT_TRUE(Get<FixArea>(kFreeFall + kFixZone).areaFixed);
     Feed(kFreeFall, 1);
-    EXPECT_TRUE(RunUntil([&] { return Paid(kFreeFall) == 2 * kFreeFallValue; }, 3.0));
+    EXPECT_TRUE(t.RunUntil([&] { return Paid(kFreeFall) == 2 * kFreeFallValue; }, 3.0));
 }
 
 TEST_F(RideRunTest, AGrantedBreakdownStopsBoardingUntilThePlayerRepairsTheRide) {
     Load(QuickTower(1, 1.0f));
     Feed(kFreeFall, 1);
-    ASSERT_TRUE(RunUntil([&] { return TheFreeFall().IsBroken(); }, 6.0));
+    ASSERT_TRUE(t.RunUntil([&] { return TheFreeFall().IsBroken(); }, 6.0));
     EXPECT_TRUE(TheFreeFall().isActive);
     EXPECT_TRUE(Obj(kFreeFall + kUnFix).activeSelf());
     EXPECT_FALSE(Get<FixArea>(kFreeFall + kFixZone).areaFixed);
@@ -186,12 +188,12 @@ TEST_F(RideRunTest, AGrantedBreakdownStopsBoardingUntilThePlayerRepairsTheRide) 
     EXPECT_EQ(TheFreeFall().lineCustomers.size(), 1u);
 
     PlayerTo(test::FixZoneOf(kFreeFall));
-    ASSERT_TRUE(RunUntil([&] { return !TheFreeFall().isActive; }, 2.0));
+    ASSERT_TRUE(t.RunUntil([&] { return !TheFreeFall().isActive; }, 2.0));
     EXPECT_FALSE(TheFreeFall().IsBroken());
     EXPECT_FALSE(Obj(kFreeFall + kUnFix).activeSelf());
     EXPECT_TRUE(Get<eng::ParticleEffect>(kFreeFall + kParticle).isPlaying());
     EXPECT_EQ(Get<FixAreaManager>(kFixManager).currentActiveFixAreas, 0);
-    EXPECT_TRUE(RunUntil([&] { return Paid(kFreeFall) == 2 * kFreeFallValue; }, 2.0));
+    EXPECT_TRUE(t.RunUntil([&] { return Paid(kFreeFall) == 2 * kFreeFallValue; }, 2.0));
 }
 
 }  // namespace

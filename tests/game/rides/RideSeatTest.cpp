@@ -7,6 +7,8 @@ namespace game {
 namespace {
 
 using namespace test::rides;
+using test::AgentOf;
+using test::DestinationOf;
 using test::RideFixture;
 using test::RideParkOptions;
 
@@ -42,7 +44,7 @@ protected:
     Customer& Board(RideSeat& seat, eng::Vec3 from) {
         Customer& c = Spawn(from);
         seat.GetCustomer(c);
-        EXPECT_TRUE(RunUntil([&] { return seat.isReady; }, 5.0));
+        EXPECT_TRUE(t.RunUntil([&] { return seat.isReady; }, 5.0));
         return c;
     }
 };

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+
+#include <string>
+
+namespace eng {
+class Animator;
+class Collider;
+class ParticleEffect;
+class UIImage;
+class UIText;
+}  // namespace eng
+
+namespace game {
+
+class Player;
+
+// A price pad on the park's floor. The player pays by standing still on it: every physics
+// step a slice of the price moves from the wallet into the pad, and the remaining price is
+// saved under the pad's object id, so a partly paid pad survives a restart. When nothing is
+// left to pay the pad switches itself off and the area opens.
+//
+// The pad itself opens nothing: what an area unlocks lives in subclasses, which override
+// OnOpen (opened by paying) and OnOpenLoad (opened in an earlier run, restored at start).
+class OpenArea : public eng::Component {
+public:
+    // A pad of this price or more is paid off in about this many steps; cheaper pads pay 1.
+    static constexpr int kStepsToPayOff = 30;
+    static constexpr const char* kTutorialSuffix = "_tutorial";
+
+    int startPrice = 0;     // [Units: money] full price [Limit: >= 0; 0 opens at start]
+    bool tutorial = true;   // the tutorial camera shows the pad the first time it is active
+    int currentPrice = 0;   // [Units: money] still to pay; 0 means open [Limit: >= 0]
+    eng::Ref<eng::UIText> currentPriceText;    // "$" and the remaining price
+    eng::Ref<eng::UIImage> fillImage;          // how much of the price is paid [Limit: 0 .. 1]
+    eng::Ref<eng::Animator> outlineAnimator;   // pulses while the player can afford the rest
+    eng::Ref<eng::ParticleEffect> particle;    // the burst of the opening
+    eng::Event OnOpenArea;                     // raised once, when paid off (never on restore)
+    std::string saveString;                    // the store key, set when the pad starts
+
+    void Fields(eng::FieldBinder& b) override;
+    void Validate(eng::LevelCheck& check) const override;
+    void OnFirstFrame() override;
+    void OnBodyStay(eng::Collider& other) override;
+
+    // The step rule: what one physics step moves from a wallet of `money` into the pad.
+    static int StepSize(int currentPrice, int startPrice, int money);
+    // 1 − clamp01(current / start); a pad without a positive full price is empty while
+    // anything is owed and full at 0, never NaN.
+    static float FillAmount(int currentPrice, int startPrice);
+
+protected:
+    // The area was opened by paying; the pad is already switched off.
+    virtual void OnOpen() {}
+    // The area was opened in an earlier run and is being restored; the pad is already off.
+    virtual void OnOpenLoad() {}
+
+private:
+    void ShowTutorial();
+    void LoadSave();
+    void DecreaseValue(int value);
+    void SetCurrentPriceText();
+    void SetFillImage();
+    void CheckPlayerMoney();
+    // Switches the trigger volume and the pad's object off: shared by opening and restoring.
+    void SwitchOff();
+    eng::Collider* TriggerVolume() const;
+    bool PaymentPaused(Player& player) const;
+
+    bool started_ = false;
+};
+
+}  // namespace game
