@@ -54,6 +54,7 @@ void BM_Run(benchmark::State& state, const char* level) {
         options.savePath = save.path();
         options.seed = 1;
         options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
+        options.cacheDir = std::filesystem::path();  // the frames are measured, not the cache
         const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
         app::Autopilot autopilot(*runtime);
@@ -76,6 +77,26 @@ void BM_Run(benchmark::State& state, const char* level) {
     state.counters["load_and_first_frame_ms"] = 1000.0 * loadWall / runs;
 }
 
+// A second start of a level: loading it (its navigation mesh read from the cache the first
+// start wrote) to the end of its first frame.
+void BM_SecondStart(benchmark::State& state, const char* level) {
+    TempSave cache;
+    auto start = [&] {
+        TempSave save;
+        app::GameOptions options;
+        options.level = level;
+        options.savePath = save.path();
+        options.seed = 1;
+        options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
+        options.cacheDir = std::filesystem::path(cache.path()).parent_path();
+        std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
+        runtime->RunFrame();
+    };
+    start();  // the first start bakes and fills the cache
+    for (auto _ : state) start();
+}
+
+BENCHMARK_CAPTURE(BM_SecondStart, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Run, Stress50, "Stress50")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Run, Stress200, "Stress200")->Unit(benchmark::kMillisecond)->Iterations(1);
