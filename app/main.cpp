@@ -1,3 +1,4 @@
+#include "app/level/RoadsCommand.h"
 #include "app/play/PlayCommand.h"
 #include "app/sim/SimCommand.h"
 
@@ -47,6 +48,18 @@ int main(int argc, char** argv) {
     playCmd->add_flag("--autopilot", play.autopilot, "A computer player steers the keeper")->excludes(record);
     playCmd->add_flag("--fixed-step", play.fixedStep, "Advance the game 1/60 s per frame whatever the clock says");
 
+    CLI::App* levelCmd = cli.add_subcommand("level", "Edit-time tools that write into level files");
+    levelCmd->require_subcommand(1);
+    app::RoadsOptions roads;
+    CLI::App* roadsCmd = levelCmd->add_subcommand("roads", "Run the road generators of a level and write their roads into it");
+    roadsCmd->add_option("--level", roads.level, "Path of the level file")->required()->check(CLI::ExistingFile);
+    roadsCmd->add_option("--object", roads.object, "Only the generator on the object with this id");
+    CLI::Option* roadSeed = roadsCmd->add_option("--seed", roads.seed, "Store this seed in the generators run before generating");
+    roadsCmd->add_flag("--check", roads.check, "Change nothing; fail when the roads are not what a generation writes or leave the ground");
+    // Moving the ends generates nothing, so a new seed would describe a road that is not there.
+    roadsCmd->add_flag("--ends", roads.endsOnly, "Only move start and finish objects to the ends of the roads as they are")
+        ->excludes(roadSeed);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -54,6 +67,7 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (simCmd->parsed()) return app::RunSim(sim);
+    if (roadsCmd->parsed()) return app::RunRoads(roads, std::cout, std::cerr);
     if (playCmd->parsed()) {
         app::ParseWindowSize(windowSize, play.width, play.height);
         return app::RunPlay(play);

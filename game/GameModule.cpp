@@ -5,6 +5,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/path/PathModule.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UIModule.h"
 #include "engine/navigation/NavigationModule.h"
@@ -30,6 +31,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     eng::RegisterParticleComponents(registry);
     eng::RegisterPhysicsComponents(registry);
     eng::RegisterNavigationComponents(registry);
+    eng::RegisterPathComponents(registry);
     RegisterAudioComponents(registry);
     RegisterCharacterComponents(registry);
     RegisterCoreComponents(registry);

@@ -85,7 +85,43 @@ void Autopilot::BeforeFrame() {
         return;
     }
     Choose();
-    if (target_ != 0) steering_.TowardObject(target_);
+    if (target_ != 0) Walk();
+}
+
+void Autopilot::Walk() {
+    const std::uint64_t frame = runtime_.time().frameCount();
+    eng::Vec3 me(0);
+    steering_.PlayerPosition(me);
+    eng::SceneObject* goal = runtime_.scene().FindById(target_);
+    const bool sidestepping = sidestepUntil_ != 0 && frame < sidestepUntil_;
+    const Steering::Progress progress = sidestepping ? steering_.Toward(sidestepGoal_) : steering_.TowardObject(target_);
+    if (sidestepping && progress != Steering::Progress::Walking) sidestepUntil_ = frame;
+    if (sidestepUntil_ != 0 && frame >= sidestepUntil_ + kSameSideWindow) sidestepUntil_ = 0;
+
+    eng::Vec3 moved = me - lastPosition_;
+    moved.y = 0;
+    lastPosition_ = me;
+    stillFrames_ = progress == Steering::Progress::Walking && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
+    if (stillFrames_ < kBlockedFrames || !goal) return;
+    stillFrames_ = 0;
+    eng::Vec3 ahead = goal->transform().position() - me;
+    ahead.y = 0;
+    if (glm::length(ahead) < 1e-4f) return;
+    ahead = glm::normalize(ahead);
+    // Blocked long after the last step aside: start afresh on the other hand. Blocked again
+    // soon after one: the obstacle is wider than the step, so step further the same way; blocked
+    // while stepping aside: that hand is walled too, so the other one, further still.
+    if (sidestepUntil_ == 0) {
+        side_ = -side_;
+        sidesteps_ = 0;
+    } else if (sidestepping) {
+        side_ = -side_;
+    }
+    ++sidesteps_;
+    const eng::Vec3 aside(-ahead.z * side_, 0, ahead.x * side_);
+    const float reach = kSidestepReach * static_cast<float>(std::min(sidesteps_, kMaxSidestepGrowth));
+    sidestepGoal_ = me + aside * reach - ahead * kBackOff;
+    sidestepUntil_ = frame + static_cast<std::uint64_t>(kSidestepFrames * std::min(sidesteps_, kMaxSidestepGrowth));
 }
 
 void Autopilot::Survey() {

@@ -60,8 +60,28 @@ public:
     // appeared since (an unlocked ride). Looking every frame would cost more than the game.
     static constexpr std::uint64_t kSurveyInterval = 60;
 
+    // A person walking into a line of customers steps aside and walks round it; the stick
+    // alone would push into them for good.
+    // [Units: frames] Walking without moving this long counts as blocked.
+    static constexpr int kBlockedFrames = 20;
+    // [Units: frames] How long a step aside lasts: a few metres at walking speed.
+    static constexpr int kSidestepFrames = 45;
+    // [Units: frames] Blocked again this soon after a step aside keeps going the same way,
+    // so a long line is walked round instead of paced along.
+    static constexpr int kSameSideWindow = 180;
+    // [Units: world units] How far the first step aside aims; each further one in a row aims
+    // that much further, up to kMaxSidestepGrowth times as far.
+    static constexpr float kSidestepReach = 3.0f;
+    static constexpr int kMaxSidestepGrowth = 4;
+    // [Units: world units] How far a step aside also backs off, out of a gap it walked into.
+    static constexpr float kBackOff = 1.0f;
+    // [Units: world units] Moving less than this in a frame counts as not moving.
+    static constexpr float kStillDistance = 0.01f;
+
 private:
     void Choose();
+    // Steers toward the target, stepping aside while blocked.
+    void Walk();
     // Finds the places the pilot works at, switched on or not.
     void Survey();
     // The stand or shelf to walk to for the supply job; nullptr when no stand needs the player.
@@ -71,6 +91,13 @@ private:
     Steering steering_;
     Job job_ = Job::None;
     int target_ = 0;  // the object id of the place it walks to or stands in
+
+    eng::Vec3 lastPosition_{0};
+    int stillFrames_ = 0;
+    std::uint64_t sidestepUntil_ = 0;  // frame the current step aside ends; 0 when none
+    eng::Vec3 sidestepGoal_{0};
+    float side_ = 1;     // which hand the next step aside goes to
+    int sidesteps_ = 0;  // steps aside in a row
 
     std::uint64_t surveyedAt_ = 0;
     bool surveyed_ = false;

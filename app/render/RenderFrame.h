@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace app {
@@ -79,6 +80,12 @@ struct RenderFrame {
     std::array<std::vector<Instance>, kShapeKindCount> opaqueUnshadowed;
     std::vector<Instance> blended;  // back to front
     std::vector<BlendedRun> blendedRuns;
+    // Solids with triangles of their own (road strips), in view; flat, so they cast nothing.
+    struct MeshDraw {
+        std::shared_ptr<const eng::TriangleMesh> mesh;
+        Instance instance;
+    };
+    std::vector<MeshDraw> meshes;
     std::vector<UiVertex> world;   // triangles, back to front, drawn after the solids
     std::vector<UiVertex> screen;  // triangles in pixels, top-left origin, in drawing order
 

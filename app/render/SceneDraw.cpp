@@ -39,6 +39,22 @@ constexpr float kShadowDepthRange = 120;
 // arms raised overhead or a sleeper lying along its bench.
 constexpr float kFigureCentre = 0.5f;
 constexpr float kFigureRadius = 0.8f;
+// A mesh's markings (a road's centre dashes) draw in its material's colour mixed this far
+// toward white: the renderer samples no textures, so shade is what tells them apart.
+constexpr float kMarkingLighten = 0.65f;
+
+// Centre and radius of a sphere round a mesh's vertices (the box's centre; not the tightest,
+// but cheap and never too small).
+void MeshBounds(const eng::TriangleMesh& m, Vec3& centre, float& radius) {
+    Vec3 lo(0), hi(0);
+    if (!m.positions.empty()) lo = hi = m.positions.front();
+    for (const Vec3& p : m.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    centre = (lo + hi) * 0.5f;
+    radius = glm::length(hi - lo) * 0.5f;
+}
 
 // Radius of each unit mesh's bounding sphere round its origin (see ShapeMesh.h).
 float MeshRadius(eng::ShapeKind kind, float stretch) {
@@ -50,6 +66,7 @@ float MeshRadius(eng::ShapeKind kind, float stretch) {
         case eng::ShapeKind::Capsule: return 1.0f + stretch;
         case eng::ShapeKind::Plane: return 0.708f;
         case eng::ShapeKind::Ring: return 0.5f;
+        case eng::ShapeKind::Mesh: return 0.0f;  // bounded from its own vertices
     }
     return 1.0f;
 }
@@ -126,6 +143,7 @@ void RenderFrame::Clear() {
     for (auto& v : opaqueUnshadowed) v.clear();
     blended.clear();
     blendedRuns.clear();
+    meshes.clear();
     world.clear();
     screen.clear();
     drawnObjects = 0;
@@ -135,7 +153,7 @@ void RenderFrame::Clear() {
 }
 
 int RenderFrame::instanceCount() const {
-    std::size_t n = blended.size();
+    std::size_t n = blended.size() + meshes.size();
     for (const auto& v : shadowOnly) n += v.size();
     for (const auto& v : opaque) n += v.size();
     for (const auto& v : opaqueUnshadowed) n += v.size();
@@ -211,6 +229,29 @@ void SceneDraw::Light(eng::Runtime& runtime, RenderFrame& out) {
     out.lightViewProjection = LightViewProjection(out);
 }
 
+void SceneDraw::MeshShape(const eng::RenderShape& s, const Mat4& world, RenderFrame& out) {
+    const auto* source = s.object().GetComponent<eng::MeshSource>();
+    if (!source) return;
+    const eng::Material& m = s.renderMaterial();
+    const std::shared_ptr<const eng::TriangleMesh> surface = source->SurfaceMesh();
+    if (!surface || surface->empty()) return;
+    Vec3 centre;
+    float radius;
+    MeshBounds(*surface, centre, radius);
+    if (view_.Outside(Vec3(world * Vec4(centre, 1)), radius * LargestScale(world))) {
+        ++out.culled;
+        return;
+    }
+    ++out.drawnObjects;
+    out.meshes.push_back({surface, {}});
+    SetInstance(out.meshes.back().instance, world, m.color, m.emissive);
+    if (const auto markings = source->MarkingsMesh(); markings && !markings->empty()) {
+        const Vec4 light(glm::mix(Vec3(m.color), Vec3(1), kMarkingLighten), m.color.a);
+        out.meshes.push_back({markings, {}});
+        SetInstance(out.meshes.back().instance, world, light, m.emissive);
+    }
+}
+
 void SceneDraw::Solids(eng::Runtime& runtime, RenderFrame& out) {
     eng::Scene& scene = runtime.scene();
     blended_.clear();
@@ -227,6 +268,10 @@ void SceneDraw::Solids(eng::Runtime& runtime, RenderFrame& out) {
         if (auto* look = o.GetComponent<eng::CharacterLook>(); look && look->isActiveAndEnabled()) continue;
         if (auto* look = o.GetComponent<eng::AnimalLook>(); look && look->isActiveAndEnabled()) continue;
         const eng::Material& m = s->renderMaterial();
+        if (s->shape == eng::ShapeKind::Mesh) {
+            MeshShape(*s, worldOf(o), out);
+            continue;
+        }
         const ShapeFit fit = FitShape(s->shape, s->size);
         const Mat4 world = worldOf(o);
         const Mat4 model = world * glm::translate(Mat4(1.0f), s->center) * glm::scale(Mat4(1.0f), fit.scale);

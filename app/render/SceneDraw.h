@@ -65,6 +65,7 @@ private:
     void Light(eng::Runtime& runtime, RenderFrame& out);
     void Cull(RenderFrame& out);
     void Solids(eng::Runtime& runtime, RenderFrame& out);
+    void MeshShape(const eng::RenderShape& s, const eng::Mat4& world, RenderFrame& out);
     void WorldLayer(eng::Runtime& runtime, RenderFrame& out);
     void ScreenLayer(eng::Runtime& runtime, const eng::Viewport& viewport, RenderFrame& out);
 

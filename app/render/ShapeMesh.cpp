@@ -152,6 +152,7 @@ ShapeMesh BuildShapeMesh(eng::ShapeKind kind) {
         case eng::ShapeKind::Capsule: return Sphere(true);
         case eng::ShapeKind::Plane: return Plane();
         case eng::ShapeKind::Ring: return Ring();
+        case eng::ShapeKind::Mesh: return {};
     }
     return Box();
 }
@@ -170,6 +171,7 @@ ShapeFit FitShape(eng::ShapeKind kind, const Vec3& size) {
             break;
         case eng::ShapeKind::Plane:
         case eng::ShapeKind::Ring: f.scale = {size.x, 1, size.z}; break;
+        case eng::ShapeKind::Mesh: break;
     }
     return f;
 }

@@ -9,6 +9,8 @@
 
 namespace app {
 
+// The primitive kinds, each drawn from one shared unit mesh; Mesh shapes (the last kind) bring
+// their own triangles and are drawn one by one.
 inline constexpr int kShapeKindCount = 7;
 inline int KindIndex(eng::ShapeKind k) { return static_cast<int>(k); }
 

@@ -67,6 +67,14 @@ void Quad(LocalSolid& s, const Vec3& c, float sx, float sz) {
     s.t = {{0, 1, 2}, {0, 2, 3}};
 }
 
+// A mesh keeps its own faces and their winding; a face seen edge-on from above is dropped by
+// the degenerate check like any other.
+void Triangles(LocalSolid& s, const TriangleMesh& m) {
+    s.v = m.positions;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3)
+        s.t.push_back({static_cast<int>(m.indices[i]), static_cast<int>(m.indices[i + 1]), static_cast<int>(m.indices[i + 2])});
+}
+
 // Convex hull of the points seen from above (monotone chain), counter-clockwise.
 std::vector<Vec2> Outline(const std::vector<Vec3>& points) {
     std::vector<Vec2> p;
@@ -115,7 +123,12 @@ void NavGeometry::AddShape(const ShapeDesc& shape, const Mat4& localToWorld, boo
     case ShapeDesc::Kind::Cone: Prism(s, shape.center, size.x, 0.0f, size.y); break;
     case ShapeDesc::Kind::Plane: Quad(s, shape.center, size.x, size.z); flat = true; break;
     case ShapeDesc::Kind::Ring: Disc(s, shape.center, size.x * 0.5f, size.z * 0.5f); flat = true; break;
+    case ShapeDesc::Kind::Mesh:
+        if (!shape.mesh) return;
+        Triangles(s, *shape.mesh);
+        break;
     }
+    if (s.v.empty()) return;
 
     std::vector<Vec3> world;
     world.reserve(s.v.size());
@@ -129,12 +142,24 @@ void NavGeometry::AddShape(const ShapeDesc& shape, const Mat4& localToWorld, boo
         Vec3 a = world[tri[0]], b = world[tri[1]], c = world[tri[2]];
         const Vec3 n = glm::cross(b - a, c - a);
         if (glm::dot(n, n) < 1e-12f) continue;  // collapsed by a zero scale
-        const Vec3 outward = flat ? kUp : (a + b + c) / 3.0f - centre;
-        if (glm::dot(n, outward) < 0) std::swap(b, c);
+        if (shape.kind != ShapeDesc::Kind::Mesh) {
+            const Vec3 outward = flat ? kUp : (a + b + c) / 3.0f - centre;
+            if (glm::dot(n, outward) < 0) std::swap(b, c);
+        }
         AddTriangle(a, b, c, isObstacle);
     }
 
-    if (isObstacle) {
+    if (isObstacle && shape.kind == ShapeDesc::Kind::Mesh) {
+        // A mesh need not be convex (a winding strip): each face blocks its own footprint.
+        for (const auto& tri : s.t) {
+            NavVolume volume;
+            volume.outline = Outline({world[tri[0]], world[tri[1]], world[tri[2]]});
+            if (volume.outline.size() < 3) continue;
+            volume.minY = std::min({world[tri[0]].y, world[tri[1]].y, world[tri[2]].y});
+            volume.maxY = std::max({world[tri[0]].y, world[tri[1]].y, world[tri[2]].y});
+            volumes.push_back(std::move(volume));
+        }
+    } else if (isObstacle) {
         NavVolume volume;
         volume.outline = Outline(world);
         if (volume.outline.size() >= 3) {
@@ -148,11 +173,27 @@ void NavGeometry::AddShape(const ShapeDesc& shape, const Mat4& localToWorld, boo
     }
 }
 
+void NavGeometry::AddRoad(const ShapeDesc& shape, const Mat4& localToWorld) {
+    NavGeometry faces;
+    faces.AddShape(shape, localToWorld, false);
+    for (std::size_t t = 0; t < faces.triangleCount(); ++t) {
+        std::vector<Vec3> corners;
+        for (int k = 0; k < 3; ++k) corners.push_back(faces.vertices[faces.indices[3 * t + k]]);
+        NavAreaMark mark;
+        mark.outline = Outline(corners);
+        if (mark.outline.size() < 3) continue;
+        mark.minY = std::min({corners[0].y, corners[1].y, corners[2].y});
+        mark.maxY = std::max({corners[0].y, corners[1].y, corners[2].y});
+        roads.push_back(std::move(mark));
+    }
+}
+
 void NavGeometry::Clear() {
     vertices.clear();
     indices.clear();
     obstacle.clear();
     volumes.clear();
+    roads.clear();
 }
 
 }  // namespace eng

@@ -17,6 +17,14 @@ struct NavVolume {
     float maxY = 0;
 };
 
+// Ground inside this outline counts as road: cheaper to walk, so paths prefer it. It makes no
+// ground of its own.
+struct NavAreaMark {
+    std::vector<Vec2> outline;  // x, z; convex, counter-clockwise seen from above
+    float minY = 0;
+    float maxY = 0;
+};
+
 // What a navigation build starts from: world-space triangles, each marked ground or
 // obstacle, and the obstacles' footprints. It is a plain copy of the scene's shapes, so a
 // worker thread can build from it while the game thread goes on changing the scene.
@@ -25,11 +33,15 @@ struct NavGeometry {
     std::vector<int> indices;                // three per triangle
     std::vector<unsigned char> obstacle;     // per triangle: 1 blocks, 0 is ground
     std::vector<NavVolume> volumes;
+    std::vector<NavAreaMark> roads;
 
     // Adds a solid in world space. Ground faces steeper than the build's slope limit do not
     // count as walkable; obstacle faces never do.
     void AddShape(const ShapeDesc& shape, const Mat4& localToWorld, bool isObstacle);
     void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, bool isObstacle);
+    // Marks the ground under a shape's faces (each face on its own, so a winding strip needs
+    // no convex outline) as road.
+    void AddRoad(const ShapeDesc& shape, const Mat4& localToWorld);
 
     std::size_t triangleCount() const { return obstacle.size(); }
     bool empty() const { return obstacle.empty(); }
@@ -44,6 +56,7 @@ struct NavBuildSettings {
     float agentMaxSlope = 45.0f;
     float cellSize = 0.25f;
     float cellHeight = 0.1f;
+    float roadCost = 1.0f;  // cost of a metre of road against a metre of other ground
 };
 
 }  // namespace eng

@@ -93,6 +93,7 @@ bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size) {
         p.adaptiveDepth = presets[i].depth;
         crowd->setObstacleAvoidanceParams(i, &p);
     }
+    *crowd->getEditableFilter(0) = bundle.filter;
     bundle.crowd = crowd;
     bundle.crowdCapacity = size.capacity;
     bundle.crowdMaxRadius = size.maxAgentRadius;
@@ -201,6 +202,14 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
         rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(v.outline.size()), v.minY - climb - cfg.ch,
                              v.maxY + cfg.ch, RC_NULL_AREA, *chf);
     }
+    // Roads only re-mark ground that is already walkable (null spans stay null), so a road
+    // strip laid over a fence or off the ground walks nowhere new.
+    for (const NavAreaMark& road : geometry.roads) {
+        outline.clear();
+        for (const Vec2& p : road.outline) outline.insert(outline.end(), {p.x, road.minY, p.y});
+        rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(road.outline.size()), road.minY - climb - cfg.ch,
+                             road.maxY + cfg.ch, kNavRoadArea, *chf);
+    }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
     if (Cancelled(cancel)) return false;
 
@@ -218,7 +227,7 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
         return false;
     if (Cancelled(cancel) || pmesh.p->npolys == 0) return false;
 
-    for (int i = 0; i < pmesh.p->npolys; ++i) pmesh.p->flags[i] = pmesh.p->areas[i] == RC_WALKABLE_AREA ? kNavWalkFlag : 0;
+    for (int i = 0; i < pmesh.p->npolys; ++i) pmesh.p->flags[i] = pmesh.p->areas[i] != RC_NULL_AREA ? kNavWalkFlag : 0;
 
     dtNavMeshCreateParams params{};
     params.verts = pmesh.p->verts;
@@ -246,8 +255,17 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
 }
 
 // A mesh, its query object and (when asked) a crowd over baked tile data.
-std::unique_ptr<NavMeshBundle> Wrap(BakedData& baked, CrowdSize crowdSize) {
+std::unique_ptr<NavMeshBundle> Wrap(BakedData& baked, const NavGeometry& geometry, const NavBuildSettings& settings,
+                                     CrowdSize crowdSize) {
     auto bundle = std::make_unique<NavMeshBundle>();
+    // Detour's search aims at the goal by straight-line distance, which must never overrate
+    // the cost left: so the cheaper kind of ground costs 1 a metre and the dearer one more.
+    // Without roads every cost stays 1 and paths are as they always were.
+    if (!geometry.roads.empty()) {
+        const float road = std::max(settings.roadCost, 0.01f);
+        bundle->filter.setAreaCost(RC_WALKABLE_AREA, std::max(1.0f, 1.0f / road));
+        bundle->filter.setAreaCost(kNavRoadArea, std::max(1.0f, road));
+    }
     bundle->mesh = dtAllocNavMesh();
     // A mesh takes the tile data only once it has added the tile.
     if (!bundle->mesh || dtStatusFailed(bundle->mesh->init(baked.data, baked.size, DT_TILE_FREE_DATA))) return nullptr;
@@ -305,6 +323,7 @@ std::uint64_t KeyOf(const NavGeometry& geometry, const NavBuildSettings& setting
     h.Add(settings.agentMaxSlope);
     h.Add(settings.cellSize);
     h.Add(settings.cellHeight);
+    h.Add(settings.roadCost);
     h.Add(geometry.vertices.size());
     for (const Vec3& v : geometry.vertices) {
         h.Add(v.x);
@@ -313,16 +332,20 @@ std::uint64_t KeyOf(const NavGeometry& geometry, const NavBuildSettings& setting
     }
     h.AddAll(geometry.indices);
     h.AddAll(geometry.obstacle);
-    h.Add(geometry.volumes.size());
-    for (const NavVolume& vol : geometry.volumes) {
-        h.Add(vol.outline.size());
-        for (const Vec2& p : vol.outline) {
-            h.Add(p.x);
-            h.Add(p.y);
+    auto addOutlines = [&h](const auto& list) {
+        h.Add(list.size());
+        for (const auto& area : list) {
+            h.Add(area.outline.size());
+            for (const Vec2& p : area.outline) {
+                h.Add(p.x);
+                h.Add(p.y);
+            }
+            h.Add(area.minY);
+            h.Add(area.maxY);
         }
-        h.Add(vol.minY);
-        h.Add(vol.maxY);
-    }
+    };
+    addOutlines(geometry.volumes);
+    addOutlines(geometry.roads);
     return h.value();
 }
 
@@ -392,7 +415,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
     const auto start = std::chrono::steady_clock::now();
     BakedData baked;
     if (!Bake(geometry, settings, cancel, baked)) return nullptr;
-    auto bundle = Wrap(baked, crowdSize);
+    auto bundle = Wrap(baked, geometry, settings, crowdSize);
     if (bundle) bundle->buildSeconds = Since(start);
     return bundle;
 }
@@ -408,7 +431,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, c
     const std::filesystem::path file = CacheFile(cacheFolder, key);
     BakedData baked;
     if (ReadCache(file, key, baked)) {
-        if (auto bundle = Wrap(baked, crowdSize)) {
+        if (auto bundle = Wrap(baked, geometry, settings, crowdSize)) {
             if (fromCache) *fromCache = true;
             bundle->buildSeconds = Since(start);
             return bundle;
@@ -417,7 +440,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, c
     }
     if (!Bake(geometry, settings, nullptr, baked)) return nullptr;
     WriteCache(file, key, baked);
-    auto bundle = Wrap(baked, crowdSize);
+    auto bundle = Wrap(baked, geometry, settings, crowdSize);
     if (bundle) bundle->buildSeconds = Since(start);
     return bundle;
 }

@@ -18,6 +18,8 @@ namespace eng {
 
 // Poly flag every walkable polygon carries; the crowd's default filter passes it.
 inline constexpr unsigned short kNavWalkFlag = 1;
+// Area of road polygons (ground stays RC_WALKABLE_AREA); any id but Recast's two reserved ones.
+inline constexpr unsigned char kNavRoadArea = 1;
 // Search nodes of the game thread's own queries (nearest point, straight paths, paths).
 inline constexpr int kNavQueryNodes = 4096;
 
@@ -31,6 +33,8 @@ struct NavMeshBundle {
     float crowdMaxRadius = 0;
     int polygons = 0;
     double buildSeconds = 0;
+    // Walks every walkable polygon, with road at its cost; paths and the crowd both use it.
+    dtQueryFilter filter;
 
     NavMeshBundle() = default;
     NavMeshBundle(const NavMeshBundle&) = delete;

@@ -7,12 +7,14 @@
 
 namespace eng {
 
-enum class NavArea { Walkable, Obstacle };
+// Road: the ground under the object's shape costs NavSurface.roadCost per metre instead of 1,
+// so paths prefer it; the road itself adds no ground.
+enum class NavArea { Walkable, Obstacle, Road };
 
 template <>
 struct EnumNames<NavArea> {
     static const std::vector<std::pair<const char*, int>>* get() {
-        static const std::vector<std::pair<const char*, int>> names{{"Walkable", 0}, {"Obstacle", 1}};
+        static const std::vector<std::pair<const char*, int>> names{{"Walkable", 0}, {"Obstacle", 1}, {"Road", 2}};
         return &names;
     }
 };

@@ -19,6 +19,7 @@ NavBuildSettings NavSurface::settings() const {
     s.agentMaxSlope = agentMaxSlope;
     s.cellSize = cellSize;
     s.cellHeight = cellHeight;
+    s.roadCost = roadCost;
     return s;
 }
 
@@ -28,7 +29,10 @@ NavGeometry NavSurface::CollectGeometry() const {
         if (!m->enabled()) continue;
         ShapeDesc shape;
         if (!m->Shape(shape)) continue;
-        geometry.AddShape(shape, m->transform().localToWorld(), m->area == NavArea::Obstacle);
+        if (m->area == NavArea::Road)
+            geometry.AddRoad(shape, m->transform().localToWorld());
+        else
+            geometry.AddShape(shape, m->transform().localToWorld(), m->area == NavArea::Obstacle);
     }
     return geometry;
 }
@@ -60,6 +64,7 @@ void NavSurface::Fields(FieldBinder& b) {
     b.Field("agentMaxSlope", agentMaxSlope);
     b.Field("cellSize", cellSize);
     b.Field("cellHeight", cellHeight);
+    b.Field("roadCost", roadCost);
     b.Operation("Bake", [this] { Bake(); });
     b.Operation("UpdateAsync", [this] { UpdateAsync(); });
 }
@@ -71,6 +76,7 @@ void NavSurface::Validate(LevelCheck& c) const {
     c.Require(agentMaxSlope >= 0 && agentMaxSlope < 90, "agentMaxSlope", "an angle from 0 up to 90 degrees");
     c.Require(cellSize > 0, "cellSize", "a cell size above 0");
     c.Require(cellHeight > 0, "cellHeight", "a cell height above 0");
+    c.Require(roadCost > 0, "roadCost", "a cost above 0");
 }
 
 }  // namespace eng

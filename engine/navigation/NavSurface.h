@@ -34,6 +34,11 @@ public:
     float cellSize = 0.25f;
     // [Units: m] [Limit: > 0] Voxel height; at most half of agentMaxClimb.
     float cellHeight = 0.1f;
+    // [Limit: > 0] Cost of a metre of road (ground under a NavModifier of area Road) against a
+    // metre of other ground: below 1, walkers take a road when it is not much longer. The
+    // search then prices grass at 1 / roadCost, so a low value widens every path search of
+    // the level (agents wait longer for their paths); the park uses 0.75.
+    float roadCost = 0.5f;
 
     // Builds on the game thread and puts the mesh in use before returning.
     void Bake();

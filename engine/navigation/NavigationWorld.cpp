@@ -149,7 +149,7 @@ bool NavigationWorld::CalculatePath(const Vec3& from, const Vec3& to, std::vecto
     if (!Nearest(q, from, kJoinReach, start, startRef) || !NearestAnywhere(q, to, end, endRef)) return false;
     std::vector<dtPolyRef> path(kMaxPathPolys);
     int n = 0;
-    q->findPath(startRef, endRef, &start.x, &end.x, &WalkFilter(), path.data(), &n, kMaxPathPolys);
+    q->findPath(startRef, endRef, &start.x, &end.x, &bundle_->filter, path.data(), &n, kMaxPathPolys);
     if (n == 0) return false;
     if (path[n - 1] != endRef) {
         float closest[3];

@@ -12,7 +12,7 @@ const std::vector<std::pair<const char*, int>>* EnumNames<ShapeKind>::get() {
         {"Box", static_cast<int>(ShapeKind::Box)},         {"Cylinder", static_cast<int>(ShapeKind::Cylinder)},
         {"Cone", static_cast<int>(ShapeKind::Cone)},       {"Sphere", static_cast<int>(ShapeKind::Sphere)},
         {"Capsule", static_cast<int>(ShapeKind::Capsule)}, {"Plane", static_cast<int>(ShapeKind::Plane)},
-        {"Ring", static_cast<int>(ShapeKind::Ring)},
+        {"Ring", static_cast<int>(ShapeKind::Ring)},       {"Mesh", static_cast<int>(ShapeKind::Mesh)},
     };
     return &names;
 }
@@ -30,6 +30,8 @@ void RenderShape::Validate(LevelCheck& c) const {
     c.Require(size.x >= 0 && size.y >= 0 && size.z >= 0, "size", "sizes >= 0");
     c.Require(innerRatio >= 0 && innerRatio < 1, "innerRatio", "a ratio in 0 .. < 1");
     c.Require(look_.queue >= 0, "queue", "a draw queue >= 0");
+    c.Require(shape != ShapeKind::Mesh || object().GetComponent<MeshSource>() != nullptr, "shape",
+              "a component that builds the mesh (a RoadStrip) on the same object for shape Mesh");
     if (!materialName_.empty()) {
         c.Require(static_cast<bool>(SharedMaterial::Find(scene(), materialName_)), "material",
                   "the name of a SharedMaterial of the level (none is named " + materialName_ + ")");
@@ -48,6 +50,10 @@ ShapeDesc RenderShape::LocalShape() const {
         case ShapeKind::Capsule: d.kind = ShapeDesc::Kind::Capsule; break;
         case ShapeKind::Plane: d.kind = ShapeDesc::Kind::Plane; break;
         case ShapeKind::Ring: d.kind = ShapeDesc::Kind::Ring; break;
+        case ShapeKind::Mesh:
+            d.kind = ShapeDesc::Kind::Mesh;
+            if (const auto* source = object().GetComponent<MeshSource>()) d.mesh = source->SurfaceMesh();
+            break;
     }
     d.center = center;
     d.size = size;

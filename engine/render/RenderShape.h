@@ -10,7 +10,9 @@
 
 namespace eng {
 
-enum class ShapeKind { Box, Cylinder, Cone, Sphere, Capsule, Plane, Ring };
+// Mesh: the triangles of the object's MeshSource (a road strip), in the object's space; size
+// and center do not apply to it.
+enum class ShapeKind { Box, Cylinder, Cone, Sphere, Capsule, Plane, Ring, Mesh };
 
 template <>
 struct EnumNames<ShapeKind> {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/FieldBinder.h"
+#include "engine/level/LevelError.h"
 #include "game/rides/RideSeat.h"
 
 namespace game {
@@ -14,6 +15,11 @@ public:
     void Fields(eng::FieldBinder& b) override {
         RideSeat::Fields(b);
         b.Field("walkPosition", walkPosition);
+    }
+    void Validate(eng::LevelCheck& check) const override {
+        RideSeat::Validate(check);
+        // The rider would walk nowhere and never sit, holding the ride's run for good.
+        check.Require(walkPosition != nullptr, "walkPosition", "the boarding point on the ground");
     }
 
 protected:

@@ -3,7 +3,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Tweens.h"
 #include "engine/core/FieldBinder.h"
+#include "engine/level/LevelError.h"
 #include "game/rides/HorrorTrainSeat.h"
+
+#include <string>
+#include <utility>
 
 namespace game {
 
@@ -16,6 +20,22 @@ void HorrorTrainCarriage::Fields(eng::FieldBinder& b) {
     b.Field("exitPos", exitPos);
     b.Field("exitTurnPos", exitTurnPos);
     b.Field("speed", speed);
+}
+
+void HorrorTrainCarriage::Validate(eng::LevelCheck& check) const {
+    // Every leg lasts its length over the speed.
+    check.Require(speed > 0, "speed", "a speed above 0");
+    // The legs move the carriage in its parent's space; a point elsewhere would send it off.
+    const eng::Transform* parent = transform().parent();
+    const std::pair<const char*, const eng::Ref<eng::Transform>*> points[] = {
+        {"entryTurnPos", &entryTurnPos}, {"entryPos", &entryPos}, {"exitPos", &exitPos}, {"exitTurnPos", &exitTurnPos}};
+    for (const auto& [name, point] : points)
+        check.Require(*point && (*point)->parent() == parent, name, "a point sharing the carriage's parent");
+    for (std::size_t i = 0; i < horrorTrainSeats.size(); ++i) {
+        const HorrorTrainSeat* seat = horrorTrainSeats[i].get();
+        check.Require(seat && seat->carriage.get() == this, "horrorTrainSeats/" + std::to_string(i),
+                      "a seat whose carriage is this one");
+    }
 }
 
 void HorrorTrainCarriage::OnFirstFrame() { startPos = transform().localPosition(); }

@@ -29,6 +29,7 @@ public:
     bool isMoving = false;  // from the start of a trip until back at the station
 
     void Fields(eng::FieldBinder& b) override;
+    void Validate(eng::LevelCheck& check) const override;
     void OnFirstFrame() override;
 
     // Starts a trip; a second call during one is ignored.

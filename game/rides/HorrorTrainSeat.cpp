@@ -1,6 +1,7 @@
 #include "game/rides/HorrorTrainSeat.h"
 
 #include "engine/core/FieldBinder.h"
+#include "engine/level/LevelError.h"
 #include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"
 #include "game/rides/HorrorTrainCarriage.h"
@@ -10,6 +11,16 @@ namespace game {
 void HorrorTrainSeat::Fields(eng::FieldBinder& b) {
     RideSeat::Fields(b);
     b.Field("carriage", carriage);
+}
+
+void HorrorTrainSeat::Validate(eng::LevelCheck& check) const {
+    RideSeat::Validate(check);
+    // The carriage lets its riders off: a seat it does not know would keep its rider for good.
+    const HorrorTrainCarriage* c = carriage.get();
+    bool listed = false;
+    if (c)
+        for (const auto& seat : c->horrorTrainSeats) listed = listed || seat.get() == this;
+    check.Require(listed, "carriage", "a carriage that lists this seat");
 }
 
 void HorrorTrainSeat::Action() {

@@ -13,6 +13,7 @@ public:
     eng::Ref<HorrorTrainCarriage> carriage;  // the carriage this seat rides on
 
     void Fields(eng::FieldBinder& b) override;
+    void Validate(eng::LevelCheck& check) const override;
 
     // Starts this seat's carriage; a carriage already travelling ignores it.
     void Action();

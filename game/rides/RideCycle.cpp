@@ -83,6 +83,7 @@ bool RideCycle::IsAvailable() {
 
 void RideCycle::GetCustomers() {
     if (line_.Empty() || isActive || IsBoarding()) return;
+    DropGoneRiders();
     std::vector<eng::Ref<RideSeat>> seats = ActiveRideSeats();
     const std::size_t waiting = line_.Count();
     const std::size_t free = seats.size() > activeCustomers.size() ? seats.size() - activeCustomers.size() : 0;
@@ -101,6 +102,8 @@ void RideCycle::CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, s
         if (AgentController* agent = LineQueue::AgentOf(*c); agent && agent->ReachedPosition()) candidates.push_back(c);
     }
 
+    // A rider may have been taken out of the park during the fill; its seat is free again.
+    DropGoneRiders();
     Economy* economy = Economy::Instance(*this);
     int boarded = 0;
     for (Customer* customer : candidates) {
@@ -125,6 +128,12 @@ void RideCycle::CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, s
 
     zone_.Finish();
     OnBoardingCompleted();
+}
+
+void RideCycle::DropGoneRiders() {
+    // A customer destroyed on its way to its seat (an exit volume on the path) will never sit:
+    // counting it would leave a seat that no boarding fills and a run that never starts.
+    std::erase_if(activeCustomers, [](const eng::Ref<Customer>& c) { return !c; });
 }
 
 void RideCycle::CycleEnd() {

@@ -104,12 +104,19 @@ protected:
     void CycleEnd();
 
 public:
-    // Every seat's rider sits (true for an empty list). A seat destroyed meanwhile has no
-    // rider left to wait for.
+    // Every seat's rider sits (true for an empty list). A seat destroyed meanwhile, or one whose
+    // rider was destroyed (before or after the run began waiting), has nobody left to wait for.
     template <class Seat>
     static bool SeatsReady(const std::vector<eng::Ref<Seat>>& seats) {
         for (const auto& seat : seats)
-            if (const Seat* s = seat.get(); s && !s->isReady) return false;
+            if (const Seat* s = seat.get(); s && s->activeCustomer && !s->isReady) return false;
+        return true;
+    }
+    // Every seat of the list has let its rider off, or has no rider left to let off.
+    template <class Seat>
+    static bool SeatsLetOff(const std::vector<eng::Ref<Seat>>& seats) {
+        for (const auto& seat : seats)
+            if (const Seat* s = seat.get(); s && s->activeCustomer && s->isReady) return false;
         return true;
     }
 
@@ -122,6 +129,7 @@ protected:
     }
 
 private:
+    void DropGoneRiders();
     void GetCustomers();
     // `seats` and `take` are the boarding's, remembered when its ring started filling.
     void CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, std::size_t take);

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Tweens.h"
 #include "engine/core/FieldBinder.h"
+#include "engine/level/LevelError.h"
 #include "game/characters/AgentController.h"
 #include "game/characters/AnimationController.h"
 #include "game/characters/Customer.h"
@@ -12,6 +13,11 @@
 namespace game {
 
 void RideSeat::Fields(eng::FieldBinder& b) { b.Field("sitPosition", sitPosition); }
+
+void RideSeat::Validate(eng::LevelCheck& check) const {
+    // Without it the rider would be seated at the world origin, far from the ride.
+    check.Require(sitPosition != nullptr, "sitPosition", "the seat point the rider sits at");
+}
 
 AgentController* RideSeat::AgentOf(Customer& customer) { return LineQueue::AgentOf(customer); }
 

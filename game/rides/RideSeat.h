@@ -28,6 +28,7 @@ public:
     bool isReady = false;                  // the rider sits; the run waits for it
 
     void Fields(eng::FieldBinder& b) override;
+    void Validate(eng::LevelCheck& check) const override;
 
     // Takes the boarding customer and walks it in.
     void GetCustomer(Customer& customer);

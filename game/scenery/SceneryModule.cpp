@@ -1,6 +1,8 @@
 #include "game/scenery/SceneryModule.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "game/scenery/AutoPathGenerator.h"
+#include "game/scenery/AutoZigZagPathGenerator.h"
 #include "game/scenery/FaderCamera.h"
 #include "game/scenery/LookAtCamera.h"
 #include "game/scenery/LookAtCameraUpdate.h"
@@ -17,6 +19,8 @@ void RegisterSceneryComponents(eng::ComponentRegistry& registry) {
     registry.Add<Rabbit>("Rabbit");
     registry.Add<LookAtCamera>("LookAtCamera");
     registry.Add<LookAtCameraUpdate>("LookAtCameraUpdate");
+    registry.Add<AutoPathGenerator>("AutoPathGenerator");
+    registry.Add<AutoZigZagPathGenerator>("AutoZigZagPathGenerator");
 }
 
 }  // namespace game

@@ -88,6 +88,7 @@ GlRenderer::GlRenderer(const GlyphAtlas* atlas) {
         Mesh& m = meshes_[k];
         m.indexCount = static_cast<int>(src.indices.size());
         m.twoSided = src.twoSided;
+        m.indexType = GL_UNSIGNED_SHORT;
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
@@ -167,12 +168,77 @@ GlRenderer::GlRenderer(const GlyphAtlas* atlas) {
     glUseProgram(0);
 }
 
-GlRenderer::~GlRenderer() {
-    for (Mesh& m : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
+void GlRenderer::Release(Mesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    m = Mesh{};
+}
+
+const GlRenderer::Mesh& GlRenderer::Upload(const std::shared_ptr<const eng::TriangleMesh>& mesh) {
+    for (OwnMesh& own : ownMeshes_)
+        if (own.key == mesh.get() && own.source.lock() == mesh) {
+            own.used = true;
+            return own.gl;
+        }
+    std::vector<MeshVertex> vertices;
+    vertices.reserve(mesh->positions.size());
+    for (std::size_t i = 0; i < mesh->positions.size(); ++i)
+        vertices.push_back({mesh->positions[i], i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0), {0, 0}});
+    OwnMesh own;
+    own.source = mesh;
+    own.key = mesh.get();
+    own.used = true;
+    Mesh& m = own.gl;
+    m.indexCount = static_cast<int>(mesh->indices.size());
+    m.twoSided = true;
+    m.indexType = GL_UNSIGNED_INT;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, morph)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)), mesh->indices.data(),
+                 GL_STATIC_DRAW);
+    for (GLuint a = 3; a <= 12; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
     }
+    ownMeshes_.push_back(std::move(own));
+    return ownMeshes_.back().gl;
+}
+
+void GlRenderer::DrawOwnMeshes(const RenderFrame& frame) {
+    for (OwnMesh& own : ownMeshes_) own.used = false;
+    // Flat surfaces on the ground: seen from above or below, and casting nothing.
+    glDisable(GL_CULL_FACE);
+    for (std::size_t i = 0; i < frame.meshes.size(); ++i) {
+        const auto& draw = frame.meshes[i];
+        const Mesh& mesh = Upload(draw.mesh);
+        PointInstances(mesh, ownMeshFirst_ + i);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, mesh.indexType, nullptr, 1);
+        ++drawCalls_;
+    }
+    glEnable(GL_CULL_FACE);
+    // Meshes no frame draws any more (a road rebuilt, a level left) give their buffers back.
+    for (std::size_t i = ownMeshes_.size(); i-- > 0;)
+        if (!ownMeshes_[i].used) {
+            Release(ownMeshes_[i].gl);
+            ownMeshes_.erase(ownMeshes_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+}
+
+GlRenderer::~GlRenderer() {
+    for (Mesh& m : meshes_) Release(m);
+    for (OwnMesh& own : ownMeshes_) Release(own.gl);
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteVertexArrays(1, &uiVao_);
     glDeleteBuffers(1, &uiBuffer_);
@@ -186,7 +252,7 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::UploadInstances(const RenderFrame& frame) {
     // One buffer for the frame: each kind's opaque instances, then the blended ones.
-    std::size_t total = frame.blended.size();
+    std::size_t total = frame.blended.size() + frame.meshes.size();
     for (int k = 0; k < kShapeKindCount; ++k)
         total += frame.shadowOnly[k].size() + frame.opaque[k].size() + frame.opaqueUnshadowed[k].size();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -209,6 +275,12 @@ void GlRenderer::UploadInstances(const RenderFrame& frame) {
     if (!frame.blended.empty())
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)),
                         static_cast<GLsizeiptr>(frame.blended.size() * sizeof(Instance)), frame.blended.data());
+    at += frame.blended.size();
+    ownMeshFirst_ = at;
+    for (const auto& draw : frame.meshes) {
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)), sizeof(Instance), &draw.instance);
+        ++at;
+    }
 }
 
 void GlRenderer::PointInstances(const Mesh& mesh, std::size_t firstInstance) const {
@@ -335,6 +407,7 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     DrawSolids(frame, false);
+    DrawOwnMeshes(frame);
 
     if (!frame.blendedRuns.empty()) {
         glEnable(GL_BLEND);

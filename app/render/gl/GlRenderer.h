@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace app {
 
@@ -34,7 +35,19 @@ private:
         unsigned ibo = 0;
         int indexCount = 0;
         bool twoSided = false;
+        unsigned indexType = 0;  // GL_UNSIGNED_SHORT for the unit meshes, GL_UNSIGNED_INT for the rest
     };
+    // Vertex and index buffers of a mesh the scene brought (a road strip), kept while frames
+    // keep drawing the same mesh.
+    struct OwnMesh {
+        std::weak_ptr<const eng::TriangleMesh> source;
+        const eng::TriangleMesh* key = nullptr;
+        Mesh gl;
+        bool used = false;
+    };
+    const Mesh& Upload(const std::shared_ptr<const eng::TriangleMesh>& mesh);
+    void DrawOwnMeshes(const RenderFrame& frame);
+    static void Release(Mesh& m);
     void UploadInstances(const RenderFrame& frame);
     void PointInstances(const Mesh& mesh, std::size_t firstInstance) const;
     void DrawSolids(const RenderFrame& frame, bool shadowPass);
@@ -42,6 +55,8 @@ private:
     void DrawLayer(std::size_t first, std::size_t count, const eng::Mat4& matrix, bool world);
 
     std::array<Mesh, kShapeKindCount> meshes_{};
+    std::vector<OwnMesh> ownMeshes_;
+    std::size_t ownMeshFirst_ = 0;
     unsigned solidProgram_ = 0;
     unsigned shadowProgram_ = 0;
     unsigned uiProgram_ = 0;

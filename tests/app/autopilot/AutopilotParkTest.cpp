@@ -174,9 +174,15 @@ void AutopilotParkTest::CustomersEatAndUseTheToiletWhichBreaksAndIsRepaired() {
 }
 
 void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
-    for (const char* name : {"Carousel", "FlyingCarpet", "FreeFall", "BumperCars"}) {
+    // Seven rides share the visitors of one desk: each runs at least once, and together they run
+    // about twice each.
+    const char* const names[] = {"Carousel",    "FlyingCarpet", "FreeFall",   "BumperCars",
+                                 "FerrisWheel", "Gondola",      "HorrorTrain"};
+    int runs = 0;
+    for (const char* name : names) {
         ASSERT_TRUE(rides_.count(name)) << name << " is not in the park";
-        EXPECT_GE(rides_[name].runsEnded, 2) << name;
+        EXPECT_GE(rides_[name].runsEnded, 1) << name;
+        runs += rides_[name].runsEnded;
         // The report's own counts agree with what the run was seen doing.
         const auto counted = stats().rides().find(name);
         EXPECT_TRUE(counted != stats().rides().end()) << name << " never reported a boarding";
@@ -184,6 +190,7 @@ void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
         EXPECT_EQ(counted->second.runs, rides_[name].runsEnded + (rides_[name].brokenAtEnd ? 1 : 0)) << name;
         EXPECT_GE(counted->second.boardings, counted->second.runs) << name;
     }
+    EXPECT_GE(runs, 2 * static_cast<int>(std::size(names)));
     EXPECT_GE(stats().repairs(), 1);
     // Every breakdown, a ride's granted one or a toilet's own, is either repaired or still
     // waiting for its repair; only the rides' count against the park's budget.

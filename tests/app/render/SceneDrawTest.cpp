@@ -125,3 +125,33 @@ TEST_F(RenderFixture, ShapesAreSizedAsTheirDataSays) {
 
 }  // namespace
 }  // namespace app::test
+
+namespace app::test {
+namespace {
+
+// A road is drawn from its own triangles: the strip in its colour, the markings lighter, and
+// nothing once it is out of view.
+TEST_F(RenderFixture, ARoadStripDrawsItsSurfaceAndLighterMarkings) {
+    auto road = [](int id, float z) {
+        return json{{"id", id},
+                    {"name", "Road" + std::to_string(id)},
+                    {"position", {0, 0, z}},
+                    {"components",
+                     {{{"type", "CurvePath"}, {"anchors", {{0, 0, 0}, {2, 0, 6}, {0, 0, 12}}}},
+                      {{"type", "RoadStrip"}, {"roadWidth", 3}, {"textureTiling", 6}, {"flattenSurface", true}},
+                      {{"type", "RenderShape"}, {"shape", "Mesh"}, {"color", {0.4, 0.3, 0.2}}}}}};
+    };
+    Load({CameraObject(), road(2, 5), road(3, -300)});
+    const RenderFrame& f = Build();
+    ASSERT_EQ(f.meshes.size(), 2u);
+    EXPECT_EQ(f.culled, 1);
+    EXPECT_GT(f.meshes[0].mesh->triangleCount(), 4u);
+    EXPECT_EQ(f.meshes[1].mesh->triangleCount(), 12u);
+    EXPECT_FLOAT_EQ(f.meshes[0].instance.color[0], 0.4f);
+    EXPECT_GT(f.meshes[1].instance.color[0], 0.6f);
+    EXPECT_EQ(PositionOf(f.meshes[0].instance).z, 5);
+    for (int k = 0; k < kShapeKindCount; ++k) EXPECT_TRUE(f.opaque[k].empty()) << "kind " << k;
+}
+
+}  // namespace
+}  // namespace app::test

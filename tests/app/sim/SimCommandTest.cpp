@@ -170,7 +170,9 @@ TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
 }
 
 TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCountsIt) {
-    SimOptions a = Options(30, "a.json");
+    // The first visitors walk from the gate to the desk before anyone can be admitted; a larger
+    // park with roads takes them a little longer than half a minute to fill the line.
+    SimOptions a = Options(40, "a.json");
     a.autopilot = true;
     SimOptions b = a;
     b.reportPath = (dir / "b.json").string();
@@ -188,7 +190,7 @@ TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCoun
     for (const char* key : {"admissions", "rides", "breakdowns", "repairs", "moneyPaidIntoPiles", "moneyCollected",
                             "customersCreated", "customersRemovedAtExits", "customersAlive", "simulatedSecondsPerWallSecond"})
         EXPECT_TRUE(s.contains(key)) << key;
-    // Half a minute at the desk admits several customers, each paying the desk's value.
+    // Forty seconds at the desk admit several customers, each paying the desk's value.
     EXPECT_GE(s["admissions"].get<int>(), 5);
     EXPECT_GE(s["moneyPaidIntoPiles"].get<int>(), 5 * s["admissions"].get<int>());
     EXPECT_EQ(s["customersCreated"].get<int>(), s["customersAlive"].get<int>() + s["customersRemovedAtExits"].get<int>());

@@ -2,6 +2,7 @@
 #include "engine/level/LevelError.h"
 #include "tests/game/rides/RideFixture.h"
 
+#include <functional>
 #include <set>
 
 namespace game {
@@ -258,6 +259,43 @@ TEST_F(RideCycleTest, ARideWithNoActiveSeatIsNotAvailable) {
 INSTANTIATE_TEST_SUITE_P(Table, LineLimitTest,
                          ::testing::Values(LineCase{4, 10, 6}, LineCase{4, 3, 3}, LineCase{1, 10, 3}));
 
+// --- riders destroyed on their way ----------------------------------------------------
+
+// A customer taken out of the park on its way to its seat frees the seat: the next boardings
+// fill it and the run starts and ends as usual.
+TEST_F(RideCycleTest, ARiderDestroyedWhileBoardingFreesItsSeatForTheNextBoarding) {
+    Load(CarouselOnly());
+    auto first = Feed(kC, 2);
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 2 * kCarouselValue; }, 2.0));
+    ASSERT_FALSE(Seat(kC, 1).isReady);  // still on its way
+    t.scene().Destroy(first[1]->object());
+    auto next = Feed(kC, 2);
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 4 * kCarouselValue; }, 3.0));
+    EXPECT_FALSE(TheCarousel().isActive);  // three live riders on four seats
+    EXPECT_EQ(Seat(kC, 1).activeCustomer.get(), next[0]);  // the emptied seat keeps its place
+    EXPECT_EQ(Seat(kC, 2).activeCustomer.get(), next[1]);
+    EXPECT_TRUE(TheCarousel().IsAvailable());
+    auto last = Feed(kC, 1);
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 3.0));
+    EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), last[0]);
+    ASSERT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 8.0));
+    EXPECT_EQ(SeatedCount(kC, 4), 0);
+}
+
+// The run already waiting for its seats does not wait for a rider that is gone.
+TEST_F(RideCycleTest, ARiderDestroyedAfterTheRunStartedWaitingDoesNotHoldIt) {
+    Load(CarouselOnly());
+    auto riders = Feed(kC, 4);
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 2.0));
+    t.Frames(3);
+    ASSERT_FALSE(Seat(kC, 2).isReady);
+    t.scene().Destroy(riders[2]->object());
+    eng::Animator& part = Get<eng::Animator>(kC + kPart);
+    ASSERT_TRUE(t.RunUntil([&] { return part.enabled(); }, 5.0));
+    ASSERT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 6.0));
+    EXPECT_EQ(SeatedCount(kC, 4), 0);
+}
+
 // --- level checks ---------------------------------------------------------------------
 
 TEST_F(RideCycleTest, ARideWithoutLinePointsIsALevelError) {
@@ -297,6 +335,95 @@ TEST_P(TowerCheckTest, ATowerMissingPartOfItsContractIsALevelError) {
 INSTANTIATE_TEST_SUITE_P(Table, TowerCheckTest,
                          ::testing::Values(TowerCase{false, true, true}, TowerCase{true, false, true},
                                            TowerCase{true, true, false}));
+
+
+// The object of the given level id, searched through the children too.
+test::json* FindObject(test::json& objects, int id) {
+    for (auto& o : objects) {
+        if (o.contains("id") && o["id"].get<int>() == id) return &o;
+        if (o.contains("children"))
+            if (test::json* found = FindObject(o["children"], id)) return found;
+    }
+    return nullptr;
+}
+
+// The object's first component that is not its collider.
+test::json& FirstComponent(test::json& level, int id) {
+    for (auto& c : (*FindObject(level["objects"], id))["components"])
+        if (c["type"] != "BoxCollider") return c;
+    throw std::runtime_error("no component");
+}
+
+struct LoadErrorCase {
+    const char* name;
+    std::function<void(RideParkOptions&)> options;
+    std::function<void(test::json&)> spoil;
+    const char* field;  // named in the error
+};
+
+class RideLoadErrorTest : public RideFixture, public ::testing::WithParamInterface<LoadErrorCase> {};
+
+// Mistakes that would seat riders at the world origin, divide a trip by zero, send a carriage
+// off into another space or keep riders aboard for good are caught when the level loads.
+TEST_P(RideLoadErrorTest, IsReportedWithItsField) {
+    const LoadErrorCase& c = GetParam();
+    RideParkOptions o;
+    o.withFlyingCarpet = o.withFreeFall = false;
+    c.options(o);
+    test::json level = test::RidePark(o);
+    c.spoil(level);
+    test::RegisterRideTestComponents(t.runtime.registry());
+    try {
+        t.LoadLevel(level);
+        FAIL() << c.name << " loaded";
+    } catch (const eng::LevelError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << c.name << ": " << e.what();
+    }
+}
+
+constexpr int kTrainCarriage = kHorrorTrain + kFirstCarriage;
+void WithTrain(RideParkOptions& o) {
+    o.withHorrorTrain = true;
+    o.withCarousel = false;
+}
+void WithTwoCarriages(RideParkOptions& o) {
+    WithTrain(o);
+    o.horrorTrain.tripScale = {1, 1};
+    o.horrorTrain.seats = o.horrorTrain.activeSeats = 8;
+}
+void WithWheel(RideParkOptions& o) { o.withFerrisWheel = true; }
+void WithGondola(RideParkOptions& o) { o.withGondola = true; }
+void Nothing(RideParkOptions&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RideLoadErrorTest,
+    ::testing::Values(
+        LoadErrorCase{"seatWithoutSitPoint", Nothing,
+                      [](test::json& l) { FirstComponent(l, kCarousel + kFirstSeat).erase("sitPosition"); }, "sitPosition"},
+        LoadErrorCase{"groundSeatWithoutBoardingPoint", WithGondola,
+                      [](test::json& l) { FirstComponent(l, kGondola + kFirstSeat + 1).erase("walkPosition"); },
+                      "walkPosition"},
+        LoadErrorCase{"wheelMissing", WithWheel, [](test::json& l) { FirstComponent(l, kFerrisWheel).erase("wheel"); },
+                      "wheel"},
+        LoadErrorCase{"pivotMissing", WithGondola,
+                      [](test::json& l) { FirstComponent(l, kGondola).erase("gondolaPivot"); }, "gondolaPivot"},
+        LoadErrorCase{"carriageStandingStill", WithTrain,
+                      [](test::json& l) { FirstComponent(l, kTrainCarriage)["speed"] = 0; }, "speed"},
+        LoadErrorCase{"carriageGoingBackwards", WithTrain,
+                      [](test::json& l) { FirstComponent(l, kTrainCarriage)["speed"] = -2.5; }, "speed"},
+        LoadErrorCase{"pointUnderAnotherParent", WithTrain,
+                      [](test::json& l) { FirstComponent(l, kTrainCarriage)["exitPos"] = test::Ref(kHorrorTrain + kLook); },
+                      "exitPos"},
+        LoadErrorCase{"seatWithoutCarriage", WithTrain,
+                      [](test::json& l) { FirstComponent(l, kHorrorTrain + kFirstSeat).erase("carriage"); }, "carriage"},
+        LoadErrorCase{"seatTheCarriageDoesNotList", WithTrain,
+                      [](test::json& l) { FirstComponent(l, kTrainCarriage)["horrorTrainSeats"].erase(3); }, "carriage"},
+        LoadErrorCase{"carriageListingAnotherCarriagesSeat", WithTwoCarriages,
+                      [](test::json& l) {
+                          FirstComponent(l, kTrainCarriage)["horrorTrainSeats"].push_back(test::Ref(kHorrorTrain + kFirstSeat + 4));
+                      },
+                      "horrorTrainSeats/4"}),
+    [](const ::testing::TestParamInfo<LoadErrorCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace game

@@ -12,7 +12,7 @@ using test::DestinationOf;
 using test::RideFixture;
 using test::RideParkOptions;
 
-constexpr int kGondolaSeat = 8000, kFerrisSeat = 8100, kTrainSeat = 8200;
+constexpr int kGondolaSeat = 8000, kFerrisSeat = 8100, kTrainSeat = 8200, kTrainCarriage = 8210;
 // Offsets: the seat point (on the seat, high up) and the boarding point on the ground.
 constexpr int kSit = 1, kWalk = 2;
 
@@ -34,8 +34,18 @@ protected:
         level["objects"].push_back(RaisedSeat(kFerrisSeat, "FerrisWheelSeat", {8, 0, -25}));
         level["objects"].push_back(test::Point(kFerrisSeat + kWalk, "Boarding", {8, 0, -22}));
         level["objects"].push_back({{"id", kTrainSeat}, {"name", "TrainSeat"}, {"position", {11, 0, -25}},
-                                    {"components", {{{"type", "HorrorTrainSeat"}, {"sitPosition", test::Ref(kTrainSeat + kSit)}}}},
+                                    {"components", {{{"type", "HorrorTrainSeat"}, {"sitPosition", test::Ref(kTrainSeat + kSit)},
+                                                     {"carriage", test::Ref(kTrainCarriage)}}}},
                                     {"children", {{{"id", kTrainSeat + kSit}, {"name", "Sit"}}}}});
+        // The seat's carriage, standing still at its station throughout.
+        test::json carriage = {{"type", "HorrorTrainCarriage"}, {"horrorTrainSeats", {test::Ref(kTrainSeat)}}};
+        const char* points[] = {"entryTurnPos", "entryPos", "exitPos", "exitTurnPos"};
+        for (int i = 0; i < 4; ++i) {
+            level["objects"].push_back(test::Point(kTrainCarriage + 1 + i, points[i], {14, 0, -25.0f - 2.0f * i}));
+            carriage[points[i]] = test::Ref(kTrainCarriage + 1 + i);
+        }
+        level["objects"].push_back({{"id", kTrainCarriage}, {"name", "Carriage"}, {"position", {14, 0, -25}},
+                                    {"components", {carriage}}});
         test::RegisterRideTestComponents(t.runtime.registry());
         t.LoadLevel(level);
         t.Frames(1);
@@ -116,7 +126,6 @@ TEST_F(RideSeatTest, AFreeSeatHasNobodyToLetOffOrFrighten) {
     auto& train = Get<HorrorTrainSeat>(kTrainSeat);
     train.RemoveCustomers();
     train.AfraidCustomer();
-    train.Action();  // no carriage: nothing to start
     EXPECT_FALSE(train.activeCustomer);
     Seat(kCarousel, 0).RemoveCustomers();
     t.Frames(2);

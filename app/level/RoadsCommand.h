@@ -1,0 +1,27 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct RoadsOptions {
+    std::string level{};             // path of the level file, read and written in place
+    std::optional<int> object{};     // only the generator on this object
+    std::optional<int> seed{};       // store this seed in the generators run, then generate
+    bool check = false;             // change nothing; fail when a generation would change the file
+    bool endsOnly = false;          // only move start and finish to the ends of the roads as they are
+};
+
+// Exit codes of the level tools.
+inline constexpr int kToolOk = 0;
+inline constexpr int kToolCheckFailed = 1;
+inline constexpr int kToolBadInput = 2;
+
+// `idlepark level roads`: runs the level's road generators and writes what they make back into
+// the level file (anchors, curve and strip settings, seeds, start and finish placements), through
+// a temporary file and a rename so a failure leaves the file as it was.
+int RunRoads(const RoadsOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace app

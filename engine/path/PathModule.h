@@ -1,0 +1,9 @@
+#pragma once
+
+namespace eng {
+
+class ComponentRegistry;
+
+void RegisterPathComponents(ComponentRegistry& registry);
+
+}  // namespace eng
