@@ -4,8 +4,8 @@
 #   scripts/bench-compare.sh BEFORE_BINARY AFTER_BINARY [RUNS] [SECONDS] [LEVELS...]
 #
 # Each run is a headless `sim --autopilot --seed 1` on a new save file in a temporary folder
-# (never the player's save), the two builds taking turns run by run so a change in the
-# machine's load hits both alike. Set CORE=<n> to pin every run to that processor (taskset).
+# (never the player's save) with an empty cache folder, the two builds taking turns run by
+# run so a change in the machine's load hits both alike. Set CORE=<n> to pin every run to that processor (taskset).
 # Figures per level: simulated seconds per wall second and wall milliseconds per frame,
 # min / median / max over the runs, and the median speed-up.
 set -euo pipefail
@@ -24,7 +24,8 @@ pin=()
 run() {
     local bin=$1 level=$2 save
     save=$(mktemp -d "$work/save.XXXXXX")/save.db
-    "${pin[@]}" "$bin" sim --levels "$root/levels" --level "$level" --seconds "$seconds" --seed 1 \
+    # A cache folder of its own too: every run bakes, so both builds time the same work.
+    XDG_CACHE_HOME=$(dirname "$save")/cache "${pin[@]}" "$bin" sim --levels "$root/levels" --level "$level" --seconds "$seconds" --seed 1 \
         --autopilot --save "$save" | sed -n 's/.*(\([0-9.]*\) s wall).*/\1/p'
 }
 
