@@ -13,6 +13,7 @@
 #include "game/characters/CharactersModule.h"
 #include "game/core/AudioModule.h"
 #include "game/core/CoreModule.h"
+#include "game/firstplay/FirstPlayModule.h"
 #include "game/flow/FlowModule.h"
 #include "game/guidance/GuidanceModule.h"
 #include "game/progression/ProgressionModule.h"
@@ -41,6 +42,7 @@ void RegisterAllComponents(eng::ComponentRegistry& registry) {
     RegisterRideComponents(registry);
     RegisterSceneryComponents(registry);
     RegisterServiceComponents(registry);
+    RegisterFirstPlayComponents(registry);
 }
 
 }  // namespace game

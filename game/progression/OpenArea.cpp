@@ -2,6 +2,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Joystick.h"
@@ -62,11 +63,26 @@ float OpenArea::FillAmount(int currentPrice, int startPrice) {
 
 // Runs at the pad's first frame, or at its first activation when it starts switched off:
 // never during the level load, so the player's wallet and the managers are all in place.
-void OpenArea::OnFirstFrame() {
+void OpenArea::OnFirstFrame() { StartUp(); }
+
+void OpenArea::StartUp() {
+    if (started_) return;
+    // Set first: restoring this pad may switch on others, whose openings may reach back here.
+    started_ = true;
     saveString = std::to_string(object().id());
     ShowTutorial();
     LoadSave();
-    started_ = true;
+}
+
+void OpenArea::SwitchOn(eng::SceneObject& object) {
+    object.SetActive(true);
+    if (OpenArea* pad = object.GetComponent<OpenArea>(); pad && object.activeInScene()) pad->StartUp();
+}
+
+// An opened pad stays opened: one switched on again (a late delay, another pad's list) goes
+// straight back off rather than showing itself for sale at "$0".
+void OpenArea::OnEnable() {
+    if (started_ && currentPrice == 0) object().SetActive(false);
 }
 
 void OpenArea::ShowTutorial() {

@@ -43,8 +43,17 @@ public:
 
     void Fields(eng::FieldBinder& b) override;
     void Validate(eng::LevelCheck& check) const override;
+    void OnEnable() override;
     void OnFirstFrame() override;
     void OnBodyStay(eng::Collider& other) override;
+
+    // Starts the pad now (reads its save, joins the compass, asks for its tour) unless it has
+    // started already. Its first frame would do the same a step later; an opening that
+    // switches pads on starts them at once instead, so a restored chain of pads settles in
+    // the frame its first pad starts and no opened pad is ever drawn for sale.
+    void StartUp();
+    // Switches `object` on, and starts it at once when it is a price pad.
+    static void SwitchOn(eng::SceneObject& object);
 
     // The step rule: what one physics step moves from a wallet of `money` into the pad.
     static int StepSize(int currentPrice, int startPrice, int money);

@@ -6,6 +6,15 @@
 #include "game/progression/MoneyPoolManager.h"
 #include "game/progression/MoneyToUI.h"
 #include "game/progression/OpenArea.h"
+#include "game/progression/OpenBumperCars.h"
+#include "game/progression/OpenCleaner.h"
+#include "game/progression/OpenEmployee.h"
+#include "game/progression/OpenFirstUpgradeSeat.h"
+#include "game/progression/OpenFoodStand.h"
+#include "game/progression/OpenHost.h"
+#include "game/progression/OpenToilet.h"
+#include "game/progression/OpenUnlock.h"
+#include "game/progression/OpenUpgradeSeat.h"
 
 namespace game {
 
@@ -15,6 +24,15 @@ void RegisterProgressionComponents(eng::ComponentRegistry& registry) {
     registry.Add<FollowingMoney>("FollowingMoney");
     registry.Add<MoneyToUI>("MoneyToUI");
     registry.Add<OpenArea>("OpenArea");
+    registry.Add<OpenBumperCars>("OpenBumperCars");
+    registry.Add<OpenCleaner>("OpenCleaner");
+    registry.Add<OpenEmployee>("OpenEmployee");
+    registry.Add<OpenFirstUpgradeSeat>("OpenFirstUpgradeSeat");
+    registry.Add<OpenFoodStand>("OpenFoodStand");
+    registry.Add<OpenHost>("OpenHost");
+    registry.Add<OpenToilet>("OpenToilet");
+    registry.Add<OpenUnlock>("OpenUnlock");
+    registry.Add<OpenUpgradeSeat>("OpenUpgradeSeat");
 }
 
 }  // namespace game

@@ -37,7 +37,7 @@ void Rabbit::OnFirstFrame() {
     if (points.size() < kPointsToMove) {
         // Too few places to run between: it sits where the level put it.
         isMoving = false;
-        if (animator) animator->CrossFade(kIdleState, fadeDuration);
+        if (animator) animator->CrossFade(RestingState(), fadeDuration);
         return;
     }
     ChooseRandomPoint();
@@ -61,11 +61,11 @@ bool Rabbit::ReachedPosition() const {
 
 eng::Routine Rabbit::MoveToPoint() {
     for (;;) {
-        if (animator) animator->CrossFade(kRunState, fadeDuration);
+        if (animator) animator->CrossFade(MovingState(), fadeDuration);
         isMoving = true;
         while (!ReachedPosition()) co_await eng::Wait::NextFrame();
 
-        if (animator) animator->CrossFade(kIdleState, fadeDuration);
+        if (animator) animator->CrossFade(RestingState(), fadeDuration);
         isMoving = false;
         co_await eng::Wait::Seconds(random().Range(minWaitTime, maxWaitTime));
 

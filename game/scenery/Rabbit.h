@@ -40,6 +40,11 @@ public:
 
     bool ReachedPosition() const;
 
+protected:
+    // The animator states of moving between places and of resting at one.
+    virtual const char* MovingState() const { return kRunState; }
+    virtual const char* RestingState() const { return kIdleState; }
+
 private:
     void ChooseRandomPoint();
     eng::Routine MoveToPoint();

@@ -8,6 +8,7 @@
 #include "game/scenery/LookAtCameraUpdate.h"
 #include "game/scenery/NavMeshManager.h"
 #include "game/scenery/ObjectFader.h"
+#include "game/scenery/Cleaner.h"
 #include "game/scenery/Rabbit.h"
 
 namespace game {
@@ -17,6 +18,7 @@ void RegisterSceneryComponents(eng::ComponentRegistry& registry) {
     registry.Add<ObjectFader>("ObjectFader");
     registry.Add<FaderCamera>("FaderCamera");
     registry.Add<Rabbit>("Rabbit");
+    registry.Add<Cleaner>("Cleaner");
     registry.Add<LookAtCamera>("LookAtCamera");
     registry.Add<LookAtCameraUpdate>("LookAtCameraUpdate");
     registry.Add<AutoPathGenerator>("AutoPathGenerator");
