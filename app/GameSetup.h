@@ -3,8 +3,10 @@
 #include "engine/core/Runtime.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ struct GameOptions {
     std::string savePath;           // empty: the default save file of this user
     std::uint64_t seed = 0;
     std::string levelsDir;          // empty: the levels folder this build was made from
+    // Where baked navigation meshes are kept between starts; unset: the user's cache folder
+    // (XDG_CACHE_HOME, else ~/.cache), an empty path: no cache.
+    std::optional<std::filesystem::path> cacheDir;
     // Runs after the store opens and before the first scene loads: where a window installs its
     // sound device, rumble and display size, which the scene's first OnCreate may already use.
     std::function<void(eng::Runtime&)> beforeLoad;
@@ -39,6 +44,9 @@ public:
 private:
     std::size_t seen_ = 0;
 };
+
+// The user's cache folder for the game (empty when neither XDG_CACHE_HOME nor HOME is set).
+std::filesystem::path DefaultCacheDir();
 
 // Every component type of the engine and the game.
 void RegisterAllComponents(eng::Runtime& runtime);

@@ -14,6 +14,7 @@
 #include "game/characters/StackItem.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace app {
 
@@ -39,11 +40,24 @@ std::vector<eng::Ref<T>> RefsOf(eng::Scene& scene) {
 }
 
 template <class T>
+bool AnyLive(const std::vector<eng::Ref<T>>& refs) {
+    return std::any_of(refs.begin(), refs.end(), [](const eng::Ref<T>& r) { return r.get() != nullptr; });
+}
+
+template <class T>
 std::vector<T*> Live(const std::vector<eng::Ref<T>>& refs) {
     std::vector<T*> out;
     for (const auto& r : refs)
         if (T* c = r.get(); c && Usable(*c)) out.push_back(c);
     return out;
+}
+
+// Calls `fn` on each live, usable entry in list order, building no list: the pilot looks
+// every frame.
+template <class T, class Fn>
+void ForEachUsable(const std::vector<eng::Ref<T>>& refs, Fn fn) {
+    for (const auto& r : refs)
+        if (T* c = r.get(); c && Usable(*c)) fn(*c);
 }
 
 }  // namespace
@@ -173,48 +187,58 @@ void Autopilot::Choose() {
 
     game::Reception* reception = reception_.get();
     if (reception && !Usable(*reception)) reception = nullptr;
-    const std::vector<game::RideCycle*> rides = Live(rides_);
 
     // A ring filling under the player is a second's work away from paying; stay for it.
     if (job_ == Job::Desk && reception && reception->object().id() == target_ && reception->IsAdmitting()) return;
-    if (job_ == Job::Ride)
-        for (game::RideCycle* ride : rides)
-            if (ride->object().id() == target_ && ride->IsBoarding()) return;
+    if (job_ == Job::Ride) {
+        bool boarding = false;
+        ForEachUsable(rides_, [&](game::RideCycle& ride) {
+            boarding = boarding || (ride.object().id() == target_ && ride.IsBoarding());
+        });
+        if (boarding) return;
+    }
 
     // Repairs first, nearest first: creation order breaks ties, so runs repeat.
     game::FixArea* repair = nullptr;
-    for (game::FixArea* area : Live(repairs_))
-        if (!area->IsAreaFixed() && (!repair || distance(*area) < distance(*repair))) repair = area;
+    ForEachUsable(repairs_, [&](game::FixArea& area) {
+        if (!area.IsAreaFixed() && (!repair || distance(area) < distance(*repair))) repair = &area;
+    });
     if (repair) return pick(Job::Repair, *repair);
 
-    game::CustomerManager* manager = manager_.get();
-    const int deskLine = reception ? LiveCount(reception->customers) : 0;
-    const bool deskCanFeed = deskLine > 0 && manager && manager->GetAvailableMainActivityCount() > 0;
+    // Whether the desk could send anyone on: asked once, and only when a choice hangs on it.
+    std::optional<bool> deskCanFeedKnown;
+    auto deskCanFeed = [&] {
+        if (!deskCanFeedKnown) {
+            game::CustomerManager* manager = manager_.get();
+            deskCanFeedKnown = reception && AnyLive(reception->customers) && manager &&
+                               manager->GetAvailableMainActivityCount() > 0;
+        }
+        return *deskCanFeedKnown;
+    };
 
     game::RideCycle* bestRide = nullptr;
     int bestWaiting = 0;
-    for (game::RideCycle* ride : rides) {
-        if (ride->isActive || ride->IsBroken() || ride->IsHostActive()) continue;
-        const int waiting = LiveCount(ride->lineCustomers);
-        if (waiting == 0) continue;
-        const bool canFill = waiting + LiveCount(ride->activeCustomers) >= SeatsOf(*ride);
-        if (!canFill && deskCanFeed) continue;
-        if (waiting > bestWaiting) {
-            bestRide = ride;
-            bestWaiting = waiting;
-        }
-    }
+    ForEachUsable(rides_, [&](game::RideCycle& ride) {
+        if (ride.isActive || ride.IsBroken() || ride.IsHostActive()) return;
+        const int waiting = LiveCount(ride.lineCustomers);
+        if (waiting == 0 || waiting <= bestWaiting) return;
+        const bool canFill = waiting + LiveCount(ride.activeCustomers) >= SeatsOf(ride);
+        if (!canFill && deskCanFeed()) return;
+        bestRide = &ride;
+        bestWaiting = waiting;
+    });
     if (bestRide) return pick(Job::Ride, *bestRide);
 
     // A stand out of stock keeps its whole line waiting; boxes in hand are worth nothing.
     if (const eng::Component* supply = SupplyTarget()) return pick(Job::Supply, *supply);
 
     game::MoneyBlock* fullest = nullptr;
-    for (game::MoneyBlock* pile : Live(piles_))
-        if (pile->moneyValue > 0 && (!fullest || pile->moneyValue > fullest->moneyValue)) fullest = pile;
+    ForEachUsable(piles_, [&](game::MoneyBlock& pile) {
+        if (pile.moneyValue > 0 && (!fullest || pile.moneyValue > fullest->moneyValue)) fullest = &pile;
+    });
     if (fullest && fullest->moneyValue >= kWorthATrip) return pick(Job::Collect, *fullest);
 
-    if (reception && deskCanFeed && !reception->IsHostActive()) return pick(Job::Desk, *reception);
+    if (reception && !reception->IsHostActive() && deskCanFeed()) return pick(Job::Desk, *reception);
 
     // Nothing to host: money in hand beats money on the ground, fullest pile first.
     if (fullest) return pick(Job::Collect, *fullest);

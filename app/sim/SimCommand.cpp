@@ -60,9 +60,15 @@ private:
 // What the speakers and the vibration motor would have done: a headless run has neither.
 void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
     nlohmann::json audio = nlohmann::json::array();
-    if (auto* device = eng::NullAudioDevice::Find(runtime))
+    if (auto* device = eng::NullAudioDevice::Find(runtime)) {
         for (const auto& v : device->played())
             audio.push_back({{"t", v.time}, {"clip", v.clip}, {"pitch", v.pitch}, {"gain", v.gain}, {"oneShot", v.oneShot}});
+        // Past the device's record the list is the run's beginning; the counts cover it all.
+        if (device->startCount() > device->played().size())
+            report["audioSummary"] = {{"started", device->startCount()},
+                                      {"listed", device->played().size()},
+                                      {"startsByClip", device->startsByClip()}};
+    }
     report["audio"] = std::move(audio);
     nlohmann::json haptics = nlohmann::json::array();
     if (auto* backend = runtime.FindSystem<eng::HapticBackend>())

@@ -330,6 +330,10 @@ void Animator::StartFade(int layerIndex, Layer& l, int state, double seconds, do
 }
 
 void Animator::ApplyPoses(int layerIndex, const Layer& l) {
+    // Most animators (every idle visitor) play states that move nothing: nothing to pose.
+    if (StateOf(layerIndex, l.current.state).motions.empty() &&
+        (l.target.state < 0 || StateOf(layerIndex, l.target.state).motions.empty()))
+        return;
     enum Channel { kPosition, kRotation, kScale };
     struct Pose {
         SceneObject* target;

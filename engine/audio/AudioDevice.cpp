@@ -115,7 +115,17 @@ std::vector<VoiceStart> NullAudioDevice::oneShots() const {
     return out;
 }
 
-void NullAudioDevice::BackendStart(const Voice& v, const ClipRecipe&) { played_.push_back(v.start); }
+void NullAudioDevice::BackendStart(const Voice& v, const ClipRecipe&) {
+    ++startCount_;
+    ++startsByClip_[v.start.clip];
+    if (played_.size() < kRecordLimit) played_.push_back(v.start);
+}
+
+void NullAudioDevice::ClearRecords() {
+    played_.clear();
+    startCount_ = 0;
+    startsByClip_.clear();
+}
 
 bool NullAudioDevice::BackendFinished(const Voice& v) const {
     return runtime().time().unscaledTime() - v.startReal >= v.duration - Time::kTolerance;

@@ -5,6 +5,7 @@
 #include "engine/core/System.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,18 +82,27 @@ private:
     int nextId_ = 1;
 };
 
-// Plays nothing and records every voice started, for headless runs and tests. Voices end when
-// their clip's length (at their rate) has passed on the real clock.
+// Plays nothing and records the voices started, for headless runs and tests. Voices end when
+// their clip's length (at their rate) has passed on the real clock. The record keeps the first
+// kRecordLimit starts in full and only counts the rest per clip, so an hour-long run does
+// not grow without end.
 class NullAudioDevice : public AudioDevice {
 public:
     using AudioDevice::AudioDevice;
 
+    // [Limit: > 0] Starts kept in full: a few minutes of a busy park.
+    static constexpr std::size_t kRecordLimit = 2000;
+
     // The runtime's device if it is a null device (one is installed when there is none yet).
     static NullAudioDevice* Find(Runtime& runtime);
 
+    // The first kRecordLimit starts, in order.
     const std::vector<VoiceStart>& played() const { return played_; }
     std::vector<VoiceStart> oneShots() const;
-    void ClearRecords() { played_.clear(); }
+    // Every start since the records were last cleared, kept or not, and the count per clip.
+    std::uint64_t startCount() const { return startCount_; }
+    const std::map<std::string, std::uint64_t>& startsByClip() const { return startsByClip_; }
+    void ClearRecords();
 
 protected:
     void BackendStart(const Voice& v, const ClipRecipe& clip) override;
@@ -100,6 +110,8 @@ protected:
 
 private:
     std::vector<VoiceStart> played_;
+    std::uint64_t startCount_ = 0;
+    std::map<std::string, std::uint64_t> startsByClip_;
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,19 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
+    // The per-step hooks a type overrides: the loop walks only the components that have
+    // something to do in a phase, since most park objects do nothing there.
+    enum PhaseHooks : unsigned char { kNoPhaseHooks = 0, kFrameHook = 1, kPhysicsStepHook = 2, kAllPhaseHooks = 3 };
+    template <class T>
+    static constexpr unsigned char PhaseHooksOf() {
+        using Plain = void (Component::*)();
+        unsigned char hooks = kNoPhaseHooks;
+        if constexpr (!std::is_same_v<decltype(&T::OnFrame), Plain>) hooks |= kFrameHook;
+        if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), Plain>) hooks |= kPhysicsStepHook;
+        return hooks;
+    }
+    unsigned char phaseHooks() const { return phaseHooks_; }
+
     // Physics notifications; `other` is the collider on the far side.
     virtual void OnBodyEnter(Collider& /*other*/) {}
     virtual void OnBodyStay(Collider& /*other*/) {}
@@ -114,6 +128,8 @@ private:
     bool firstFrameDone_ = false;
     bool firstFrameQueued_ = false;
     bool destroyed_ = false;
+    // Set where the concrete type is known; one attached from elsewhere is called in both.
+    unsigned char phaseHooks_ = kAllPhaseHooks;
     LifeTokenPtr life_ = std::make_shared<LifeToken>();
     std::vector<std::shared_ptr<RoutineState>> routines_;
 };

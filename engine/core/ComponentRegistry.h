@@ -21,7 +21,11 @@ class ComponentRegistry {
 public:
     template <class T>
     void Add(const std::string& name) {
-        AddFactory(name, std::type_index(typeid(T)), [] { return std::unique_ptr<Component>(new T()); });
+        AddFactory(name, std::type_index(typeid(T)), [] {
+            auto c = std::unique_ptr<Component>(new T());
+            c->phaseHooks_ = Component::PhaseHooksOf<T>();
+            return c;
+        });
     }
     bool Has(const std::string& name) const { return factories_.count(name) != 0; }
     // A fresh component with its defaults, or nullptr for an unknown name.

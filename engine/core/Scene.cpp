@@ -43,7 +43,9 @@ SceneObject& Scene::CreateUnborn(std::string name, SceneObject* parent, int id) 
 void Scene::Register(Component& c) {
     c.creationSeq_ = nextSeq_++;
     order_.push_back(&c);
-    typeCache_.clear();
+    if (c.phaseHooks_ & Component::kFrameHook) framers_.push_back(&c);
+    if (c.phaseHooks_ & Component::kPhysicsStepHook) steppers_.push_back(&c);
+    for (auto& [type, list] : typeLists_) list->Add(c);
 }
 
 void Scene::CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
@@ -203,27 +205,27 @@ void Scene::RunPendingFirstFrames() {
     }
 }
 
-void Scene::RunPhysicsStep() {
-    const std::size_t n = order_.size();
+void Scene::RunPhase(std::vector<Component*>& list, void (Component::*hook)()) {
+    // By index over the length at the start: components added by a hook join next phase.
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = order_[i];
-        if (c->enabledState_ && c->firstFrameDone_ && !c->destroyed_) c->OnPhysicsStep();
+        Component* c = list[i];
+        if (c->enabledState_ && c->firstFrameDone_ && !c->destroyed_) (c->*hook)();
     }
 }
 
-void Scene::RunFrame() {
-    const std::size_t n = order_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = order_[i];
-        if (c->enabledState_ && c->firstFrameDone_ && !c->destroyed_) c->OnFrame();
-    }
-}
+void Scene::RunPhysicsStep() { RunPhase(steppers_, &Component::OnPhysicsStep); }
+
+void Scene::RunFrame() { RunPhase(framers_, &Component::OnFrame); }
 
 void Scene::Reclaim() {
     if (!needsReclaim_) return;
     needsReclaim_ = false;
-    typeCache_.clear();
-    std::erase_if(order_, [](Component* c) { return c->destroyed_; });
+    const auto gone = [](Component* c) { return c->destroyed_; };
+    std::erase_if(order_, gone);
+    std::erase_if(framers_, gone);
+    std::erase_if(steppers_, gone);
+    for (auto& [type, list] : typeLists_) list->DropDestroyed();
     std::erase_if(pendingFirst_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_)
         if (!o->destroyed_)

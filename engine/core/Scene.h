@@ -40,15 +40,15 @@ public:
     // scene; the component's own enabled flag does not matter.
     template <class T>
     T* FindFirst() const {
-        for (Component* c : OfType<T>())
-            if (!c->destroyed() && c->object().activeInScene()) return dynamic_cast<T*>(c);
+        for (const auto& [c, t] : OfType<T>().items)
+            if (!c->destroyed() && c->object().activeInScene()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : OfType<T>())
-            if (!c->destroyed() && (includeInactive || c->object().activeInScene())) out.push_back(dynamic_cast<T*>(c));
+        for (const auto& [c, t] : OfType<T>().items)
+            if (!c->destroyed() && (includeInactive || c->object().activeInScene())) out.push_back(t);
         return out;
     }
 
@@ -78,21 +78,36 @@ private:
     friend class SceneObject;
     friend class Component;
 
-    // Every component of T (or a subclass) in creation order. Systems look up their components
-    // every frame, so the type scan is kept until a component is added or reclaimed; activity
-    // and destruction are checked by the callers at each query.
+    // Every component of T (or a subclass) in creation order, already cast. Systems look up
+    // their components every frame, so a list, once asked for, is kept up to date as
+    // components are registered and reclaimed rather than scanned again.
+    struct TypeListBase {
+        virtual ~TypeListBase() = default;
+        virtual void Add(Component& c) = 0;
+        virtual void DropDestroyed() = 0;
+    };
     template <class T>
-    const std::vector<Component*>& OfType() const {
-        const std::type_index key(typeid(T));
-        auto it = typeCache_.find(key);
-        if (it == typeCache_.end()) {
-            std::vector<Component*> list;
-            for (Component* c : order_)
-                if (dynamic_cast<T*>(c)) list.push_back(c);
-            it = typeCache_.emplace(key, std::move(list)).first;
+    struct TypeList final : TypeListBase {
+        std::vector<std::pair<Component*, T*>> items;
+        void Add(Component& c) override {
+            if (T* t = dynamic_cast<T*>(&c)) items.emplace_back(&c, t);
         }
-        return it->second;
+        void DropDestroyed() override {
+            std::erase_if(items, [](const auto& item) { return item.first->destroyed(); });
+        }
+    };
+    template <class T>
+    const TypeList<T>& OfType() const {
+        const std::type_index key(typeid(T));
+        auto it = typeLists_.find(key);
+        if (it == typeLists_.end()) {
+            auto list = std::make_unique<TypeList<T>>();
+            for (Component* c : order_) list->Add(*c);
+            it = typeLists_.emplace(key, std::move(list)).first;
+        }
+        return static_cast<const TypeList<T>&>(*it->second);
     }
+    void RunPhase(std::vector<Component*>& list, void (Component::*hook)());
 
     SceneObject& NewObject(std::string name, SceneObject* parent, int id, bool born);
     void Register(Component& c);
@@ -109,9 +124,11 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
     std::vector<Component*> order_;         // creation order
+    std::vector<Component*> framers_;       // those of order_ whose type has an OnFrame
+    std::vector<Component*> steppers_;      // those of order_ whose type has an OnPhysicsStep
     std::vector<Component*> pendingFirst_;  // waiting for OnFirstFrame
     std::unordered_map<int, SceneObject*> byId_;
-    mutable std::unordered_map<std::type_index, std::vector<Component*>> typeCache_;
+    mutable std::unordered_map<std::type_index, std::unique_ptr<TypeListBase>> typeLists_;
     std::uint64_t nextSeq_ = 1;
     long long maxId_ = 0;
     bool needsReclaim_ = false;

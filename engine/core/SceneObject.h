@@ -55,6 +55,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& c = *owned;
+        MarkPhaseHooks<T>(c);
         Attach(std::move(owned));
         return c;
     }
@@ -108,6 +109,8 @@ private:
 
     template <class T>
     static T* LiveAs(Component* c);
+    template <class T>
+    static void MarkPhaseHooks(T& c);
 
     // Moves the object under another parent (nullptr: root); runs activation hooks if its
     // activity in the scene changes.
@@ -133,6 +136,11 @@ private:
 #include "engine/core/Component.h"
 
 namespace eng {
+template <class T>
+void SceneObject::MarkPhaseHooks(T& c) {
+    static_cast<Component&>(c).phaseHooks_ = Component::PhaseHooksOf<T>();
+}
+
 template <class T>
 T* SceneObject::LiveAs(Component* c) {
     if (c->destroyed()) return nullptr;

@@ -86,6 +86,7 @@ private:
     int crowdIndex_ = -1;               // -1: off the mesh
     bool hasDestination_ = false;
     bool arrived_ = false;              // stopped at its stopping distance, path kept
+    bool resting_ = false;              // sitting out the crowd update now running
     Vec3 destination_{0, 0, 0};         // on the mesh
     Vec3 end_{0, 0, 0};                 // where the path ended when it arrived
     Vec3 lastWritten_{0, 0, 0};         // world position the navigation step last gave it

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -98,10 +104,24 @@ bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size) {
     return true;
 }
 
-std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
-                                             CrowdSize crowdSize, const std::atomic<bool>* cancel) {
-    const auto start = std::chrono::steady_clock::now();
-    if (geometry.empty()) return nullptr;
+namespace {
+
+// Tile data as Detour lays it out, owned until a mesh takes it.
+struct BakedData {
+    unsigned char* data = nullptr;
+    int size = 0;
+    BakedData() = default;
+    BakedData(const BakedData&) = delete;
+    BakedData& operator=(const BakedData&) = delete;
+    ~BakedData() { if (data) dtFree(data); }
+    unsigned char* Release() { return std::exchange(data, nullptr); }
+};
+
+// The whole Recast pipeline up to Detour's tile data; false when nothing is walkable or the
+// build was cancelled.
+bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const std::atomic<bool>* cancel,
+          BakedData& out) {
+    if (geometry.empty()) return false;
 
     rcContext ctx(false);
     rcConfig cfg{};
@@ -158,18 +178,18 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
 
     Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
     if (!solid.p || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return nullptr;
+        return false;
     // Ground first, obstacles after: where spans merge, the one added last decides a tie of
     // heights, and an obstacle must never leave the ground under it walkable.
     if (!groundAreas.empty() &&
         !rcRasterizeTriangles(&ctx, verts, nverts, groundTris.data(), groundAreas.data(),
                               static_cast<int>(groundAreas.size()), *solid, cfg.walkableClimb))
-        return nullptr;
+        return false;
     if (!obstacleAreas.empty() &&
         !rcRasterizeTriangles(&ctx, verts, nverts, obstacleTris.data(), obstacleAreas.data(),
                               static_cast<int>(obstacleAreas.size()), *solid, 0))
-        return nullptr;
-    if (Cancelled(cancel)) return nullptr;
+        return false;
+    if (Cancelled(cancel)) return false;
 
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
@@ -177,7 +197,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
 
     Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
     if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-        return nullptr;
+        return false;
     // Blank obstacle footprints before the erosion, so agents keep their radius from them too.
     // The range reaches down by a climb so an obstacle resting on the ground covers it, and
     // up by a cell so ground level with a flat obstacle's top (rounded up) is covered too.
@@ -197,22 +217,22 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
         rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(road.outline.size()), road.minY - climb - cfg.ch,
                              road.maxY + cfg.ch, kNavRoadArea, *chf);
     }
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
-    if (Cancelled(cancel)) return nullptr;
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
+    if (Cancelled(cancel)) return false;
 
-    if (!rcBuildDistanceField(&ctx, *chf)) return nullptr;
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return nullptr;
-    if (Cancelled(cancel)) return nullptr;
+    if (!rcBuildDistanceField(&ctx, *chf)) return false;
+    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
+    if (Cancelled(cancel)) return false;
 
     Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
-    if (!cset.p || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return nullptr;
-    if (cset.p->nconts == 0) return nullptr;
+    if (!cset.p || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+    if (cset.p->nconts == 0) return false;
     Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-    if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return nullptr;
+    if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
     Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
     if (!dmesh.p || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return nullptr;
-    if (Cancelled(cancel) || pmesh.p->npolys == 0) return nullptr;
+        return false;
+    if (Cancelled(cancel) || pmesh.p->npolys == 0) return false;
 
     for (int i = 0; i < pmesh.p->npolys; ++i) pmesh.p->flags[i] = pmesh.p->areas[i] != RC_NULL_AREA ? kNavWalkFlag : 0;
 
@@ -238,10 +258,12 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
     params.ch = cfg.ch;
     params.buildBvTree = true;
 
-    unsigned char* data = nullptr;
-    int dataSize = 0;
-    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return nullptr;
+    return dtCreateNavMeshData(&params, &out.data, &out.size);
+}
 
+// A mesh, its query object and (when asked) a crowd over baked tile data.
+std::unique_ptr<NavMeshBundle> Wrap(BakedData& baked, const NavGeometry& geometry, const NavBuildSettings& settings,
+                                     CrowdSize crowdSize) {
     auto bundle = std::make_unique<NavMeshBundle>();
     // Detour's search aims at the goal by straight-line distance, which must never overrate
     // the cost left: so the cheaper kind of ground costs 1 a metre and the dearer one more.
@@ -252,16 +274,181 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
         bundle->filter.setAreaCost(kNavRoadArea, std::max(1.0f, road));
     }
     bundle->mesh = dtAllocNavMesh();
-    if (!bundle->mesh || dtStatusFailed(bundle->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-        // A mesh takes the tile data only once it has added the tile.
-        dtFree(data);
-        return nullptr;
-    }
+    // A mesh takes the tile data only once it has added the tile.
+    if (!bundle->mesh || dtStatusFailed(bundle->mesh->init(baked.data, baked.size, DT_TILE_FREE_DATA))) return nullptr;
+    baked.Release();
     bundle->query = dtAllocNavMeshQuery();
     if (!bundle->query || dtStatusFailed(bundle->query->init(bundle->mesh, kNavQueryNodes))) return nullptr;
-    bundle->polygons = pmesh.p->npolys;
+    const dtNavMesh& mesh = *bundle->mesh;
+    const dtMeshTile* tile = mesh.getMaxTiles() > 0 ? mesh.getTile(0) : nullptr;
+    bundle->polygons = tile && tile->header ? tile->header->polyCount : 0;
     if (crowdSize.capacity > 0) MakeCrowd(*bundle, crowdSize);
-    bundle->buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bundle;
+}
+
+// --- the bake cache ---
+
+// Bumped whenever the bake or this file's layout changes, so no older bake is ever read.
+constexpr std::uint32_t kCacheFormatVersion = 1;
+constexpr char kCacheMagic[8] = {'I', 'P', 'N', 'A', 'V', 'M', 'S', 'H'};
+
+struct CacheHeader {
+    char magic[8];
+    std::uint32_t format;
+    std::uint32_t detourVersion;
+    std::uint64_t key;
+    std::uint64_t dataSize;
+};
+
+// FNV-1a over every input of a bake: the same key means the same tile data.
+class InputHash {
+public:
+    template <class T>
+    void Add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ bytes[i]) * kPrime;
+    }
+    template <class T>
+    void AddAll(const std::vector<T>& values) {
+        Add(values.size());
+        for (const T& v : values) Add(v);
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    static constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+std::uint64_t KeyOf(const NavGeometry& geometry, const NavBuildSettings& settings) {
+    InputHash h;
+    h.Add(kCacheFormatVersion);
+    h.Add(settings.agentRadius);
+    h.Add(settings.agentHeight);
+    h.Add(settings.agentMaxClimb);
+    h.Add(settings.agentMaxSlope);
+    h.Add(settings.cellSize);
+    h.Add(settings.cellHeight);
+    h.Add(settings.roadCost);
+    h.Add(geometry.vertices.size());
+    for (const Vec3& v : geometry.vertices) {
+        h.Add(v.x);
+        h.Add(v.y);
+        h.Add(v.z);
+    }
+    h.AddAll(geometry.indices);
+    h.AddAll(geometry.obstacle);
+    auto addOutlines = [&h](const auto& list) {
+        h.Add(list.size());
+        for (const auto& area : list) {
+            h.Add(area.outline.size());
+            for (const Vec2& p : area.outline) {
+                h.Add(p.x);
+                h.Add(p.y);
+            }
+            h.Add(area.minY);
+            h.Add(area.maxY);
+        }
+    };
+    addOutlines(geometry.volumes);
+    addOutlines(geometry.roads);
+    return h.value();
+}
+
+std::filesystem::path CacheFile(const std::filesystem::path& folder, std::uint64_t key) {
+    char name[40];
+    std::snprintf(name, sizeof name, "navmesh-%016llx.bin", static_cast<unsigned long long>(key));
+    return folder / name;
+}
+
+// The cached tile data for `key`, or false when there is none or it cannot be trusted.
+bool ReadCache(const std::filesystem::path& file, std::uint64_t key, BakedData& out) {
+    std::ifstream in(file, std::ios::binary);
+    CacheHeader h{};
+    if (!in || !in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
+    if (std::memcmp(h.magic, kCacheMagic, sizeof kCacheMagic) != 0 || h.format != kCacheFormatVersion ||
+        h.detourVersion != DT_NAVMESH_VERSION || h.key != key || h.dataSize == 0 ||
+        h.dataSize > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        return false;
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) != sizeof h + h.dataSize || ec) return false;
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(h.dataSize), DT_ALLOC_PERM));
+    if (!data) return false;
+    if (!in.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(h.dataSize))) {
+        dtFree(data);
+        return false;
+    }
+    out.data = data;
+    out.size = static_cast<int>(h.dataSize);
+    return true;
+}
+
+// Best effort: a cache that cannot be written only means the next start bakes again. Written
+// under a temporary name and renamed, so a reader never sees half a file.
+void WriteCache(const std::filesystem::path& file, std::uint64_t key, const BakedData& baked) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path tmp = file.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        CacheHeader h{};
+        std::memcpy(h.magic, kCacheMagic, sizeof kCacheMagic);
+        h.format = kCacheFormatVersion;
+        h.detourVersion = DT_NAVMESH_VERSION;
+        h.key = key;
+        h.dataSize = static_cast<std::uint64_t>(baked.size);
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        out.write(reinterpret_cast<const char*>(baked.data), baked.size);
+        if (!out) {
+            out.close();
+            std::filesystem::remove(tmp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) std::filesystem::remove(tmp, ec);
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
+                                             CrowdSize crowdSize, const std::atomic<bool>* cancel) {
+    const auto start = std::chrono::steady_clock::now();
+    BakedData baked;
+    if (!Bake(geometry, settings, cancel, baked)) return nullptr;
+    auto bundle = Wrap(baked, geometry, settings, crowdSize);
+    if (bundle) bundle->buildSeconds = Since(start);
+    return bundle;
+}
+
+std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
+                                                   CrowdSize crowdSize, const std::filesystem::path& cacheFolder,
+                                                   bool* fromCache) {
+    if (fromCache) *fromCache = false;
+    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    if (geometry.empty()) return nullptr;
+    const std::uint64_t key = KeyOf(geometry, settings);
+    const std::filesystem::path file = CacheFile(cacheFolder, key);
+    BakedData baked;
+    if (ReadCache(file, key, baked)) {
+        if (auto bundle = Wrap(baked, geometry, settings, crowdSize)) {
+            if (fromCache) *fromCache = true;
+            bundle->buildSeconds = Since(start);
+            return bundle;
+        }
+        dtFree(baked.Release());
+    }
+    if (!Bake(geometry, settings, nullptr, baked)) return nullptr;
+    WriteCache(file, key, baked);
+    auto bundle = Wrap(baked, geometry, settings, crowdSize);
+    if (bundle) bundle->buildSeconds = Since(start);
     return bundle;
 }
 

@@ -11,6 +11,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 
 namespace eng {
@@ -52,6 +53,13 @@ struct CrowdSize {
 // when `cancel` turns true between stages.
 std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
                                              CrowdSize crowd, const std::atomic<bool>* cancel);
+
+// BuildNavMesh through a cache of baked meshes in `cacheFolder` (none when empty): the file is
+// named by a hash of the geometry, the settings and the cache's format version, read when
+// present and sound, and written after a bake otherwise. `fromCache` says which happened.
+std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
+                                                   CrowdSize crowd, const std::filesystem::path& cacheFolder,
+                                                   bool* fromCache = nullptr);
 
 // A fresh crowd on `bundle`'s mesh (replacing any it had), with the module's avoidance presets.
 bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size);

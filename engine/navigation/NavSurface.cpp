@@ -39,7 +39,10 @@ NavGeometry NavSurface::CollectGeometry() const {
 
 void NavSurface::Bake() {
     NavigationWorld& w = world();
-    w.Install(*this, BuildNavMesh(CollectGeometry(), settings(), w.crowdSizeForBuild(), nullptr), true);
+    bool fromCache = false;
+    auto bundle = BuildNavMeshCached(CollectGeometry(), settings(), w.crowdSizeForBuild(), w.bakeCacheFolder(), &fromCache);
+    if (fromCache) ++w.stats_.bakesFromCache;
+    w.Install(*this, std::move(bundle), true);
 }
 
 std::shared_ptr<NavUpdateOperation> NavSurface::UpdateAsync() {

@@ -692,11 +692,33 @@ void NavigationWorld::OnNavigation() {
         if (a->crowdIndex_ >= 0) ApplyParams(*a);
     }
 
+    // Agents standing at their goal (or placed without one) sit the update out: the crowd
+    // passes over every agent that is not walking, yet keeps it in its proximity grid, so
+    // walkers still see it, steer round it and are pushed off it. It is never pushed itself
+    // (a line's visitors no longer shuffle as others squeeze by) and costs next to nothing,
+    // which in a park of long lines is most of the crowd.
     dtCrowd* crowd = bundle_->crowd;
+    resting_.clear();
+    for (NavAgent* a : agents_) {
+        if (a->crowdIndex_ < 0 || (a->hasDestination_ && !a->arrived_)) continue;
+        dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_NONE ||
+            dtVlenSqr(ag->vel) > 0.0f)
+            continue;
+        ag->state = DT_CROWDAGENT_STATE_INVALID;
+        a->resting_ = true;
+        resting_.push_back(ag);
+    }
     crowd->update(dt, nullptr);
+    for (dtCrowdAgent* ag : resting_) ag->state = DT_CROWDAGENT_STATE_WALKING;
 
     for (NavAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
+        // Nothing moved it: nothing to check or write back.
+        if (a->resting_) {
+            a->resting_ = false;
+            continue;
+        }
         const dtCrowdAgent* ag = crowd->getAgent(a->crowdIndex_);
         if (a->hasDestination_ && a->arrived_) {
             // Pushed off its spot by the crowd: walk back.

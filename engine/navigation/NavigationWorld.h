@@ -9,10 +9,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+struct dtCrowdAgent;
 
 namespace eng {
 
@@ -71,8 +74,14 @@ public:
         int buildsQueued = 0;
         int buildsSkipped = 0;        // superseded before they started
         int swaps = 0;
+        int bakesFromCache = 0;       // load-time bakes read from the bake cache
     };
     const Stats& stats() const { return stats_; }
+
+    // Where load-time bakes are kept between runs (none when empty, the default): a second
+    // start of the same level reads its mesh instead of baking it.
+    void SetBakeCacheFolder(std::filesystem::path folder) { bakeCacheFolder_ = std::move(folder); }
+    const std::filesystem::path& bakeCacheFolder() const { return bakeCacheFolder_; }
     // Builds asked for and not yet swapped in or dropped.
     int pendingBuilds() const { return static_cast<int>(pending_.size()); }
     // Blocks until the worker has nothing left to build (benchmarks, tools).
@@ -132,6 +141,8 @@ private:
     Ref<NavSurface> source_;
     const NavSurface* sourceIdentity_ = nullptr;  // never dereferenced
     std::vector<NavAgent*> agents_;  // in the order they joined
+    std::vector<dtCrowdAgent*> resting_;
+    std::filesystem::path bakeCacheFolder_;  // sitting out the crowd update now running
     bool deterministic_ = true;
     bool bakingForAgent_ = false;
     Stats stats_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/FieldBinder.h"
+#include "engine/physics/Collider.h"
 #include "game/core/UIManager.h"
 
 #include <algorithm>
@@ -22,6 +23,16 @@ Player* Player::Instance(eng::Runtime& runtime) {
     }
     if (!p) runtime.log().Error("There must be one active Player in the scene");
     return p;
+}
+
+Player* Player::OfBody(eng::Collider& other) {
+    eng::SceneObject& body = other.body();
+    Player* p = _instance.get();
+    if (!p || &p->runtime() != &body.runtime()) {
+        p = body.scene().FindFirst<Player>();
+        _instance = p ? p->RefAs<Player>() : eng::Ref<Player>();
+    }
+    return p && &p->object() == &body ? p : nullptr;
 }
 
 void Player::Fields(eng::FieldBinder& b) {

@@ -3,6 +3,10 @@
 #include "engine/core/Event.h"
 #include "game/characters/Human.h"
 
+namespace eng {
+class Collider;
+}
+
 namespace game {
 
 // The player character: the wallet (saved under "money") and the one lookup the game uses to
@@ -17,6 +21,10 @@ public:
     // The first active player; logs an error when there is none.
     static Player* Instance(eng::Runtime& runtime);
     static Player* Instance(const eng::Component& caller) { return Instance(caller.runtime()); }
+    // The player when `other` is its body, else nullptr. Trigger volumes ask this for every
+    // body inside them on every step, customers mostly, so it compares with the one player
+    // instead of searching each body's components; quiet when there is no player.
+    static Player* OfBody(eng::Collider& other);
 
     void Fields(eng::FieldBinder& b) override;
     void OnCreate() override;

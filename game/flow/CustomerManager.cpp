@@ -19,14 +19,29 @@ eng::Ref<I> HandleOf(I& activity) {
     return eng::Ref<I>(&activity, std::make_shared<eng::LifeToken>());
 }
 
-// The live entries that say they are available, in list order (repeats kept, so a repeated
-// entry weighs more in the draw).
+// The live entries that say they are available, counted and picked in list order (repeats
+// kept, so a repeated entry weighs more in the draw). Counted in place: the desk asks every
+// frame, and a list built for each question would be thrown away at once.
 template <class I>
-std::vector<I*> Available(const std::vector<eng::Ref<I>>& list) {
-    std::vector<I*> out;
+int CountAvailable(const std::vector<eng::Ref<I>>& list) {
+    int count = 0;
     for (const auto& ref : list)
-        if (I* a = ref.get(); a && a->IsAvailable()) out.push_back(a);
-    return out;
+        if (I* a = ref.get(); a && a->IsAvailable()) ++count;
+    return count;
+}
+
+template <class I>
+I* NthAvailable(const std::vector<eng::Ref<I>>& list, int n) {
+    for (const auto& ref : list)
+        if (I* a = ref.get(); a && a->IsAvailable() && n-- == 0) return a;
+    return nullptr;
+}
+
+// One available entry drawn at random, or nullptr (and no draw) when there is none.
+template <class I>
+I* DrawAvailable(const std::vector<eng::Ref<I>>& list, eng::Random& random) {
+    const int count = CountAvailable(list);
+    return count == 0 ? nullptr : NthAvailable(list, random.Range(0, count));
 }
 
 }  // namespace
@@ -45,21 +60,20 @@ void CustomerManager::AddMainActivity(IMainActivity& activity) { mainActivities.
 
 void CustomerManager::AddSideActivity(ISideActivity& activity) { sideActivities.push_back(HandleOf(activity)); }
 
-int CustomerManager::GetAvailableMainActivityCount() { return static_cast<int>(Available(mainActivities).size()); }
+int CustomerManager::GetAvailableMainActivityCount() { return CountAvailable(mainActivities); }
 
 bool CustomerManager::SelectMainActivity(Customer& customer) {
-    const auto available = Available(mainActivities);
-    if (available.empty()) return false;
-    available[random().Range(0, static_cast<int>(available.size()))]->GetCustomer(customer);
+    IMainActivity* activity = DrawAvailable(mainActivities, random());
+    if (!activity) return false;
+    activity->GetCustomer(customer);
     return true;
 }
 
 void CustomerManager::SelectSideActivity(Customer& customer) {
     // The draw comes first, so a run's random sequence does not depend on what is available.
     if (random().Value() < sideActivityChance) {
-        const auto available = Available(sideActivities);
-        if (!available.empty()) {
-            available[random().Range(0, static_cast<int>(available.size()))]->GetCustomer(customer);
+        if (ISideActivity* activity = DrawAvailable(sideActivities, random())) {
+            activity->GetCustomer(customer);
             return;
         }
     }

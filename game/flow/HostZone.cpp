@@ -23,7 +23,7 @@ void SetUpperBodyIfFree(Player& player, UpperBodyAnimState state) {
 
 }  // namespace
 
-Player* HostZone::PlayerOf(eng::Collider& other) { return other.body().GetComponent<Player>(); }
+Player* HostZone::PlayerOf(eng::Collider& other) { return Player::OfBody(other); }
 
 bool HostZone::IsHostActive() const { return f_.host && f_.host->activeSelf(); }
 

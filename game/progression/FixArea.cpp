@@ -25,7 +25,7 @@ void FixArea::OnCreate() {
     SetAreaFixed(areaFixed);
 }
 
-bool FixArea::IsPlayerBody(eng::Collider& other) { return other.body().GetComponent<Player>() != nullptr; }
+bool FixArea::IsPlayerBody(eng::Collider& other) { return Player::OfBody(other) != nullptr; }
 
 void FixArea::SetAreaFixed(bool value) {
     areaFixed = value;

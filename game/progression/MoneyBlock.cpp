@@ -90,7 +90,7 @@ void MoneyBlock::CloseBlocks(int launchedAmount) {
 
 void MoneyBlock::OnBodyStay(eng::Collider& other) {
     if (moneyValue <= 0) return;
-    Player* player = other.body().GetComponent<Player>();
+    Player* player = Player::OfBody(other);
     if (!player) return;
     Collect(*player);
 }

@@ -129,7 +129,7 @@ bool OpenArea::PaymentPaused(Player& player) const {
 
 void OpenArea::OnBodyStay(eng::Collider& other) {
     if (!started_) return;
-    Player* player = other.body().GetComponent<Player>();
+    Player* player = Player::OfBody(other);
     if (!player) return;
     if (player->money < 1 || currentPrice < 1 || PaymentPaused(*player)) return;
     const int step = StepSize(currentPrice, startPrice, player->money);

@@ -32,6 +32,13 @@ protected:
     // in its own way and ends with CycleEnd().
     virtual eng::Routine Run(std::vector<eng::Ref<Seat>> seats) = 0;
 
+    int ActiveSeatCount() const final {
+        int count = 0;
+        for (const auto& seat : const_cast<Ride*>(this)->SeatList())
+            if (const Seat* s = seat.get(); s && s->object().activeInScene()) ++count;
+        return count;
+    }
+
     std::vector<eng::Ref<RideSeat>> ActiveRideSeats() final {
         std::vector<eng::Ref<RideSeat>> out;
         for (auto& seat : GetActiveSeats()) out.emplace_back(seat);

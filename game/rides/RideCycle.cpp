@@ -72,12 +72,12 @@ void RideCycle::GetCustomer(Customer& customer) {
 int RideCycle::LineLimit() {
     const int points = static_cast<int>(linePoints.size());
     if (points == 0) return 0;
-    return std::clamp(static_cast<int>(ActiveRideSeats().size()) + kExtraLineRoom, 1, points);
+    return std::clamp(ActiveSeatCount() + kExtraLineRoom, 1, points);
 }
 
 bool RideCycle::IsAvailable() {
     // A ride with no seat switched on could only take customers it can never seat.
-    if (ActiveRideSeats().empty()) return false;
+    if (ActiveSeatCount() == 0) return false;
     return static_cast<int>(line_.Count()) < LineLimit();
 }
 

@@ -92,6 +92,8 @@ protected:
 
     // The seats switched on in the scene, in list order, as the cycle sees them.
     virtual std::vector<eng::Ref<RideSeat>> ActiveRideSeats() = 0;
+    // How many of them there are, without building the list: asked on every availability check.
+    virtual int ActiveSeatCount() const = 0;
     virtual int PayoutValue(const Economy& economy) const = 0;
     // Starts the ride's run on the boarding's seat list.
     virtual void StartRun(const std::vector<eng::Ref<RideSeat>>& seats) = 0;

@@ -117,7 +117,7 @@ void FoodStand::DecreaseCapacity() {
 
 void FoodStand::OnBodyStay(eng::Collider& other) {
     eng::SceneObject& body = other.body();
-    if (Player* player = body.GetComponent<Player>())
+    if (Player* player = Player::OfBody(other))
         if (!gettingFood && CanGetFood() && !player->IsStackEmpty() && player->GetStackType() == supplyType)
             TakeBox(*player, false);
     // A worker's boxes are taken whatever their kind: workers fetch what their shelf holds.

@@ -48,7 +48,7 @@ bool ItemShelf::IsShelfEmpty() const {
 
 void ItemShelf::OnBodyStay(eng::Collider& other) {
     eng::SceneObject& body = other.body();
-    if (Player* player = body.GetComponent<Player>()) {
+    if (Player* player = Player::OfBody(other)) {
         // The player's type check reads the first slot only, available or not: a shelf holds
         // one kind of box.
         const StackItem* first = itemList.empty() ? nullptr : itemList.front().get();

@@ -80,7 +80,6 @@ std::vector<eng::ScreenRect> HudRects(eng::Scene& scene, const eng::Viewport& vp
 
 // Ids of the shipped park: the keeper, the reception desk and the three rides' structures.
 constexpr int kKeeper = 100, kReceptionDesk = 500, kCarousel = 700, kFlyingCarpet = 800, kFreeFallTower = 900;
-constexpr int kCarouselRepairZone = 792, kCarouselWrench = 795;
 
 struct WindowShape {
     float width, height;
@@ -132,16 +131,31 @@ bool DrawsAt(const RenderFrame& f, Vec3 p) {
     return at(f.blended);
 }
 
-TEST_F(ParkView, TheWrenchMarksARepairZoneOnlyWhileItsRideIsBroken) {
-    StartPark({1280, 720});
-    const Vec3 wrench = t.scene().FindById(kCarouselWrench)->transform().position();
-    EXPECT_FALSE(DrawsAt(Build(), wrench)) << "a working ride shows no repair sign";
+// Where every render shape under an object stands in the world, active or not.
+void ShapeSpots(const eng::SceneObject& o, std::vector<Vec3>& out) {
+    if (auto* r = o.GetComponent<eng::RenderShape>()) out.push_back(Vec3(o.transform().localToWorld() * eng::Vec4(r->center, 1)));
+    for (const eng::SceneObject* child : o.children()) ShapeSpots(*child, out);
+}
 
-    auto* zone = t.scene().FindById(kCarouselRepairZone)->GetComponent<game::FixArea>();
-    zone->SetAreaFixed(false);
-    EXPECT_TRUE(DrawsAt(Build(), wrench));
-    zone->SetAreaFixed(true);
-    EXPECT_FALSE(DrawsAt(Build(), wrench));
+TEST_F(ParkView, EveryRepairZoneShowsItsMarkerOnlyWhileBroken) {
+    StartPark({1280, 720});
+    const std::vector<game::FixArea*> zones = t.scene().FindAll<game::FixArea>();
+    ASSERT_GE(zones.size(), 8u) << "seven rides and the toilet";
+    for (game::FixArea* zone : zones) {
+        SCOPED_TRACE(zone->object().name() + " " + std::to_string(zone->object().id()));
+        std::vector<Vec3> spots;
+        ShapeSpots(zone->object(), spots);
+        ASSERT_FALSE(spots.empty()) << "a repair zone with nothing to show";
+        auto drawn = [&](const RenderFrame& f) {
+            return std::count_if(spots.begin(), spots.end(), [&](Vec3 p) { return DrawsAt(f, p); });
+        };
+        EXPECT_EQ(drawn(Build()), 0) << "a working ride shows no repair sign";
+        zone->SetAreaFixed(false);
+        // A zone at the edge of the view may have its plate culled; its wrench still casts.
+        EXPECT_GE(drawn(Build()), 1) << "the marker shows while broken";
+        zone->SetAreaFixed(true);
+        EXPECT_EQ(drawn(Build()), 0);
+    }
 }
 
 }  // namespace

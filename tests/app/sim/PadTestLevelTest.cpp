@@ -1,52 +1,19 @@
 // The shipped price pad test level, played headless on one save over three runs.
 
-#include "app/sim/SimCommand.h"
+#include "tests/app/sim/LevelRuns.h"
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace app {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-class PadTestLevelTest : public ::testing::Test {
+class PadTestLevelTest : public test::LevelRuns {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        // Per process: other checkouts on the machine may run this test at the same time.
-        dir = fs::temp_directory_path() / ("idlepark-sim-padtest-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // One run on the shared save with the given input steps; returns its report.
-    json Run(double seconds, const std::string& input) {
-        std::ofstream(dir / "input.json") << input;
-        SimOptions o;
-        o.seconds = seconds;
-        o.game.level = "PadTest";
-        o.game.savePath = (dir / "save.db").string();
-        o.game.seed = 3;
-        o.inputPath = (dir / "input.json").string();
-        o.reportPath = (dir / "report.json").string();
-        EXPECT_EQ(RunSim(o), 0);
-        std::ifstream in(dir / "report.json");
-        return json::parse(in);
-    }
-    static json Object(const json& report, int id) {
-        for (const auto& o : report["objects"])
-            if (o["id"] == id) return o;
-        return {};
-    }
+    PadTestLevelTest() : LevelRuns("PadTest", 3) {}
 };
 
 TEST_F(PadTestLevelTest, TheFirstRunToursThePadsAndLaterRunsPayThemOffAcrossRestarts) {

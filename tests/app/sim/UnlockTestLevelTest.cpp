@@ -1,52 +1,24 @@
 // The shipped level of price-pad openings, played headless on one fresh save over two runs:
 // the keeper buys everything and walks the first-play chain, and the restart restores it all.
 
-#include "app/sim/SimCommand.h"
+#include "tests/app/sim/LevelRuns.h"
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace app {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-class UnlockTestLevelTest : public ::testing::Test {
+class UnlockTestLevelTest : public test::LevelRuns {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        // Per process: other checkouts on the machine may run this test at the same time.
-        dir = fs::temp_directory_path() / ("idlepark-sim-unlocktest-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    json Run(double seconds, const std::string& input) {
-        std::ofstream(dir / "input.json") << input;
-        SimOptions o;
-        o.seconds = seconds;
-        o.game.level = "UnlockTest";
-        o.game.savePath = (dir / "save.db").string();
-        o.game.seed = 1;
-        o.inputPath = (dir / "input.json").string();
-        o.reportPath = (dir / "report.json").string();
-        EXPECT_EQ(RunSim(o), 0);
-        std::ifstream in(dir / "report.json");
-        return json::parse(in);
-    }
+    UnlockTestLevelTest() : LevelRuns("UnlockTest", 1) {}
     static bool Active(const json& report, int id) {
-        for (const auto& o : report["objects"])
-            if (o["id"] == id) return o["active"].get<bool>();
-        ADD_FAILURE() << "no object " << id;
-        return false;
+        const json o = Object(report, id);
+        if (o.is_null()) ADD_FAILURE() << "no object " << id;
+        return !o.is_null() && o["active"].get<bool>();
     }
 };
 

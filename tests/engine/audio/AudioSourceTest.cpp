@@ -113,6 +113,25 @@ TEST_F(AudioSourceTest, DisabledSourceIsSilentAndDisablingEndsItsVoices) {
     EXPECT_EQ(device->played().size(), 2u);
 }
 
+// A long run's record stops growing at the limit; the counts still cover every start, and
+// clearing starts the record and the counts afresh.
+TEST_F(AudioSourceTest, RecordKeepsTheFirstStartsAndCountsTheRest) {
+    Load(0.0f, json::object());
+    const std::size_t starts = NullAudioDevice::kRecordLimit + 25;
+    for (std::size_t i = 0; i < starts; ++i) {
+        source->PlayOneShot();
+        if (i % 100 == 0) t.Frames(1);
+    }
+    EXPECT_EQ(device->played().size(), NullAudioDevice::kRecordLimit);
+    EXPECT_EQ(device->played().front().frame, 0u) << "the record lost the run's beginning";
+    EXPECT_EQ(device->startCount(), starts);
+    EXPECT_EQ(device->startsByClip().at("pickup"), starts);
+    device->ClearRecords();
+    source->PlayOneShot();
+    EXPECT_EQ(device->played().size(), 1u);
+    EXPECT_EQ(device->startCount(), 1u);
+}
+
 TEST_F(AudioSourceTest, MainVoiceLoopsAndFollowsTheSourceLive) {
     Load(0.0f, {{"loop", true}, {"playOnAwake", true}, {"volume", 0.5}});
     ASSERT_TRUE(source->isPlaying());

@@ -297,8 +297,10 @@ TEST(NavAgentQueue, CloseNeighboursAllArriveAndStayArrived) {
     for (int i = 0; i < 3; ++i) EXPECT_LT(glm::distance(queue[i]->transform().position(), queue[i]->destination()), 0.06f);
 }
 
-// One that has arrived and is brushed by a passer-by still counts as arrived.
-TEST(NavAgentQueue, ANudgeDoesNotUndoArrival) {
+// One standing at its goal sits out the crowd's update, yet a passer-by heading straight
+// through it (no avoidance, so only the crowd's push keeps them apart) still goes round it
+// and arrives; the stander is neither moved nor made to walk back.
+TEST(NavAgentQueue, APasserGoesRoundAStanderWithoutMovingIt) {
     TestRuntime t;
     RegisterNavTypes(t.runtime);
     t.LoadLevel(Level({Ground(1), SurfaceObject(2), AgentObject(10, "Stander", Vec3(0, 0, 0)),
@@ -308,14 +310,19 @@ TEST(NavAgentQueue, ANudgeDoesNotUndoArrival) {
     ASSERT_TRUE(stander.SetDestination(Vec3(0, 0, 0)));
     t.Frames(2);
     ASSERT_TRUE(NavFixture::Arrived(stander));
+    const Vec3 spot = stander.transform().position();
     ASSERT_TRUE(passer.SetDestination(Vec3(8, 0, 0.2f)));
-    float pushed = 0;
-    for (int frame = 0; frame < 300; ++frame) {
+    float closest = 1e9f;
+    for (int frame = 0; frame < 600 && !NavFixture::Arrived(passer); ++frame) {
         t.Frames(1);
-        pushed = std::max(pushed, glm::distance(stander.transform().position(), Vec3(0, 0, 0)));
+        closest = std::min(closest, glm::distance(stander.transform().position(), passer.transform().position()));
         ASSERT_TRUE(NavFixture::Arrived(stander)) << "frame " << frame;
+        ASSERT_LT(glm::distance(stander.transform().position(), spot), 1e-4f) << "frame " << frame;
     }
-    EXPECT_GT(pushed, 0.01f) << "the passer never touched it; the test shows nothing";
+    EXPECT_TRUE(NavFixture::Arrived(passer)) << "the passer is stuck on the stander";
+    // Two radii apart when just touching; the crowd's push lets them overlap a little.
+    EXPECT_GT(closest, 0.8f * (stander.radius + passer.radius)) << "the passer walked through the stander";
+    EXPECT_LT(closest, 1.5f * (stander.radius + passer.radius)) << "the passer never came near; the test shows nothing";
 }
 
 TEST(NavAgentLoad, AgentsBeforeTheSurfaceInTheLevelJoinDuringTheLoad) {

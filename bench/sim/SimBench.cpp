@@ -1,0 +1,107 @@
+#include "app/GameSetup.h"
+#include "app/autopilot/Autopilot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+// [Units: s] [Limit: > 0] Simulated time of one measured run unless IDLEPARK_BENCH_SECONDS
+// says otherwise; a minute is long enough for every ride to run a few cycles.
+constexpr double kDefaultSimulatedSeconds = 60.0;
+
+double SimulatedSeconds() {
+    if (const char* s = std::getenv("IDLEPARK_BENCH_SECONDS")) {
+        const double v = std::atof(s);
+        if (v > 0) return v;
+    }
+    return kDefaultSimulatedSeconds;
+}
+
+// A save of its own for every run, so one run's progress never shapes the next and the
+// player's own save is never touched.
+class TempSave {
+public:
+    TempSave() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "idlepark-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) dir_ = pattern;
+    }
+    ~TempSave() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path() const { return (dir_ / "save.db").string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// One whole run as the headless runner makes it: load the level, the autopilot playing, the
+// loop at the fixed headless frame time. Reports the speed of the frames (the load apart).
+void BM_Run(benchmark::State& state, const char* level) {
+    const double seconds = SimulatedSeconds();
+    double frameWall = 0, loadWall = 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        TempSave save;
+        app::GameOptions options;
+        options.level = level;
+        options.savePath = save.path();
+        options.seed = 1;
+        options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
+        options.cacheDir = std::filesystem::path();  // the frames are measured, not the cache
+        const auto t0 = std::chrono::steady_clock::now();
+        std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
+        app::Autopilot autopilot(*runtime);
+        autopilot.BeforeFrame();
+        runtime->RunFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double end = seconds - eng::Time::kTolerance;
+        while (runtime->time().unscaledTime() < end) {
+            autopilot.BeforeFrame();
+            runtime->RunFrame();
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        loadWall += std::chrono::duration<double>(t1 - t0).count();
+        frameWall += std::chrono::duration<double>(t2 - t1).count();
+        frames += static_cast<long long>(runtime->time().frameCount()) - 1;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["sim_s_per_wall_s"] = frameWall > 0 ? frames * eng::Runtime::kHeadlessFrameTime / frameWall : 0;
+    state.counters["wall_ms_per_frame"] = frames > 0 ? 1000.0 * frameWall / static_cast<double>(frames) : 0;
+    state.counters["load_and_first_frame_ms"] = 1000.0 * loadWall / runs;
+}
+
+// A second start of a level: loading it (its navigation mesh read from the cache the first
+// start wrote) to the end of its first frame.
+void BM_SecondStart(benchmark::State& state, const char* level) {
+    TempSave cache;
+    auto start = [&] {
+        TempSave save;
+        app::GameOptions options;
+        options.level = level;
+        options.savePath = save.path();
+        options.seed = 1;
+        options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
+        options.cacheDir = std::filesystem::path(cache.path()).parent_path();
+        std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
+        runtime->RunFrame();
+    };
+    start();  // the first start bakes and fills the cache
+    for (auto _ : state) start();
+}
+
+BENCHMARK_CAPTURE(BM_SecondStart, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Stress50, "Stress50")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Stress200, "Stress200")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Stress1000, "Stress1000")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
