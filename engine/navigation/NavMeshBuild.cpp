@@ -117,8 +117,8 @@ struct BakedData {
     unsigned char* Release() { return std::exchange(data, nullptr); }
 };
 
-// The whole Recast pipeline up to Detour's tile data; false when nothing is walkable or the
-// build was cancelled.
+// The whole Recast pipeline up to Detour's tile data; false when nothing is walkable, the
+// geometry spans more than any grid can hold, or the build was cancelled.
 bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const std::atomic<bool>* cancel,
           BakedData& out) {
     if (geometry.empty()) return false;
@@ -134,7 +134,7 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
     rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
     for (int axis = 0; axis < 3; ++axis)
         if (!std::isfinite(cfg.bmin[axis]) || !std::isfinite(cfg.bmax[axis]) || cfg.bmax[axis] - cfg.bmin[axis] > kMaxBuildSpan)
-            return nullptr;
+            return false;
     // Aligning the floor of the grid to whole cells keeps ground at a whole-cell height
     // (0 in every park) exactly where it is: voxel tops round up, and without the small
     // lift of the floor float error would round a whole-cell top up by one more cell.
