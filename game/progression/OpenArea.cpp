@@ -74,6 +74,15 @@ void OpenArea::StartUp() {
     LoadSave();
 }
 
+void OpenArea::SwitchOnAfter(double delay, const eng::Ref<eng::SceneObject>& target) {
+    Delay(
+        delay,
+        [target] {
+            if (target) SwitchOn(*target);
+        },
+        true);
+}
+
 void OpenArea::SwitchOn(eng::SceneObject& object) {
     object.SetActive(true);
     if (OpenArea* pad = object.GetComponent<OpenArea>(); pad && object.activeInScene()) pad->StartUp();

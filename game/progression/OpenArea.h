@@ -62,6 +62,9 @@ public:
     static float FillAmount(int currentPrice, int startPrice);
 
 protected:
+    // Switches `target` on after `delay` real seconds, when it still exists then. The pad owns
+    // the call, so it runs although the pad is already switched off by its opening.
+    void SwitchOnAfter(double delay, const eng::Ref<eng::SceneObject>& target);
     // The area was opened by paying; the pad is already switched off.
     virtual void OnOpen() {}
     // The area was opened in an earlier run and is being restored; the pad is already off.

@@ -45,14 +45,7 @@ void OpenFirstUpgradeSeat::GrowSeat() {
 
 void OpenFirstUpgradeSeat::ReturnView() {
     if (scaleCamera) scaleCamera->SetActive(false);
-    if (nextUpgradeSeat) {
-        Delay(
-            kNextSeatDelay,
-            [this] {
-                if (nextUpgradeSeat) OpenArea::SwitchOn(*nextUpgradeSeat);
-            },
-            true);
-    }
+    if (nextUpgradeSeat) SwitchOnAfter(kNextSeatDelay, nextUpgradeSeat);
     reveal::SwitchOn(openObjects);
 }
 

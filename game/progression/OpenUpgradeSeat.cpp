@@ -26,15 +26,7 @@ void OpenUpgradeSeat::OnOpen() {
         reveal::Pop(*seat);
     else
         seat->SetActive(true);
-    if (nextUpgradeSeat) {
-        // Owned by the pad, which is off by now: its delayed calls still run.
-        Delay(
-            kNextSeatDelay,
-            [this] {
-                if (nextUpgradeSeat) OpenArea::SwitchOn(*nextUpgradeSeat);
-            },
-            true);
-    }
+    if (nextUpgradeSeat) SwitchOnAfter(kNextSeatDelay, nextUpgradeSeat);
     reveal::SwitchOn(openObjects);
 }
 
