@@ -24,6 +24,7 @@
 #include "game/rides/RideCycle.h"
 #include "game/services/FoodStand.h"
 #include "game/services/ItemShelf.h"
+#include "game/services/Staff.h"
 #include "game/characters/StackItem.h"
 
 #include <algorithm>
@@ -286,6 +287,7 @@ void Autopilot::Survey() {
     piles_ = RefsOf<game::MoneyBlock>(scene);
     stands_ = RefsOf<game::FoodStand>(scene);
     shelves_ = RefsOf<game::ItemShelf>(scene);
+    workers_ = RefsOf<game::Staff>(scene);
     pads_ = RefsOf<game::OpenArea>(scene);
 }
 
@@ -314,13 +316,30 @@ const eng::Component* Autopilot::SupplyTarget() {
         const game::StackItem* front = shelf.itemList.empty() ? nullptr : shelf.itemList.front().get();
         return front ? front->GetItemType() : game::ItemType::None;
     };
+    const std::vector<game::Staff*> workers = Live(workers_);
+    // A worker walking to or from a stand is stocking it; boxes from both would only wait.
+    auto stocked = [&workers](game::FoodStand& stand) {
+        return std::any_of(workers.begin(), workers.end(), [&stand](game::Staff* worker) {
+            return worker->currentIGetItemInstance.get() == static_cast<game::IGetItem*>(&stand);
+        });
+    };
+    auto slots = [](const game::FoodStand& stand) { return static_cast<int>(stand.loadBarObjects.size()); };
+    auto needsPlayer = [&](game::FoodStand& stand) {
+        return stand.CanGetFood() && static_cast<float>(stand.GetCapacity()) <= kLowStock * static_cast<float>(slots(stand)) &&
+               !stocked(stand);
+    };
 
     if (!player->IsStackEmpty()) {
         const game::ItemType carried = player->GetStackType();
-        // Filling up at the shelf: stay until the stack is full.
-        if (job_ == Job::Supply && player->IsCapacityAvailable())
-            for (game::ItemShelf* shelf : Live(shelves_))
-                if (shelf->object().id() == target_ && kindOf(*shelf) == carried) return shelf;
+        // Filling up at the shelf: as many boxes as the low stands of that kind have room for.
+        if (job_ == Job::Supply && player->IsCapacityAvailable()) {
+            int room = 0;
+            for (game::FoodStand* stand : stands)
+                if (stand->supplyType == carried && needsPlayer(*stand)) room += slots(*stand) - stand->GetCapacity();
+            if (static_cast<int>(player->GetItemList().size()) < room)
+                for (game::ItemShelf* shelf : Live(shelves_))
+                    if (shelf->object().id() == target_ && kindOf(*shelf) == carried) return shelf;
+        }
         // Boxes in hand go to the emptiest stand that takes them.
         game::FoodStand* best = nullptr;
         for (game::FoodStand* stand : stands)
@@ -328,12 +347,19 @@ const eng::Component* Autopilot::SupplyTarget() {
                 best = stand;
         return best;
     }
+    // The emptiest low stand first: its line runs dry soonest.
+    game::FoodStand* neediest = nullptr;
+    game::ItemShelf* source = nullptr;
     for (game::FoodStand* stand : stands) {
-        if (stand->CanGiveFood()) continue;
+        if (!needsPlayer(*stand) || (neediest && stand->GetCapacity() >= neediest->GetCapacity())) continue;
         for (game::ItemShelf* shelf : Live(shelves_))
-            if (kindOf(*shelf) == stand->supplyType) return shelf;
+            if (kindOf(*shelf) == stand->supplyType) {
+                neediest = stand;
+                source = shelf;
+                break;
+            }
     }
-    return nullptr;
+    return source;
 }
 
 void Autopilot::Choose() {

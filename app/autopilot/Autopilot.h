@@ -18,6 +18,7 @@ class FixArea;
 class FoodStand;
 class ItemShelf;
 class MoneyBlock;
+class Staff;
 class OpenArea;
 class Reception;
 class RideCycle;
@@ -38,8 +39,9 @@ namespace app {
 //     never waits behind hosting; when the wallet alone falls short but the wallet and the
 //     piles together cover it, collect the fullest pile first;
 //   - host a ride that can fill its seats, or whose waiting riders nobody else will join;
-//   - stock a stand that has run out: fill the stack at a shelf of the stand's box kind,
-//     then carry it over (boxes in hand always go to a stand that takes them);
+//   - stock a stand that runs low and that no worker is already stocking: fill the stack at
+//     a shelf of the stand's box kind, as many boxes as such stands have room for, then carry
+//     them over (boxes in hand always go to a stand that takes them);
 //   - collect a pile worth the walk;
 //   - host the desk while customers wait and some ride can take them;
 //   - otherwise collect the fullest pile, or wait at the desk, where all income starts.
@@ -74,6 +76,10 @@ public:
     // [Units: money] A pile holding this much is worth a break from the desk: about two
     // runs' takings of a ride, a dozen admissions at the desk.
     static constexpr int kWorthATrip = 60;
+
+    // [Units: share of a stand's stock] A stand showing this share of its stock or less is
+    // low: a trip to the shelf and back takes about as long as selling the rest.
+    static constexpr float kLowStock = 0.5f;
 
     // [Units: frames] How often the pilot looks the scene over again for places that have
     // appeared since (an unlocked ride). Looking every frame would cost more than the game.
@@ -142,6 +148,7 @@ private:
     std::vector<eng::Ref<game::MoneyBlock>> piles_;
     std::vector<eng::Ref<game::FoodStand>> stands_;
     std::vector<eng::Ref<game::ItemShelf>> shelves_;
+    std::vector<eng::Ref<game::Staff>> workers_;
     std::vector<eng::Ref<game::OpenArea>> pads_;
 };
 

@@ -88,6 +88,10 @@ protected:
                 sum += pad->startPrice - pad->currentPrice;
         return sum;
     }
+    long long Boardings(const std::string& ride) {
+        const auto& rides = game::ParkStats::Of(*runtime_).rides();
+        return rides.count(ride) ? rides.at(ride).boardings : 0;
+    }
     void ExpectMoneyConserved() {
         const long long wallet = game::Player::Instance(*runtime_)->money;
         EXPECT_EQ(wallet + OnPiles() + PaidIntoPads(), startMoney_ + game::ParkStats::Of(*runtime_).moneyPaid());
@@ -155,6 +159,17 @@ TEST_F(AutopilotBuyTest, BuysEveryKindOfPadInItsOrder) {
     EXPECT_EQ(opened_, (std::vector<int>{kCarouselSign, kStand, kToilet, kArena, kHost, kCleaner, kEmployee,
                                          kFirstSeat, kSecondSeat}));
     ExpectMoneyConserved();
+
+    // The hired host boards the carousel now; the pilot leaves it to them.
+    constexpr int kCarousel = 740;
+    int framesHostingCarousel = 0;
+    const long long boardedBefore = Boardings("Carousel");
+    RunUntil(30, [&] {
+        framesHostingCarousel += pilot_->job() == Autopilot::Job::Ride && pilot_->targetId() == kCarousel;
+        return false;
+    });
+    EXPECT_EQ(framesHostingCarousel, 0);
+    EXPECT_GT(Boardings("Carousel"), boardedBefore);
 }
 
 // The wallet alone covers no pad, the wallet and the desk's pile together cover the first
