@@ -83,8 +83,9 @@ protected:
     }
     long long PaidIntoPads() {
         long long sum = 0;
+        // A pad still switched off has not started, and nothing is paid into it yet.
         for (const auto& ref : pads_)
-            if (const game::OpenArea* pad = ref.get(); pad && pad->saveString.size())
+            if (const game::OpenArea* pad = ref.get(); pad && !pad->saveString.empty())
                 sum += pad->startPrice - pad->currentPrice;
         return sum;
     }

@@ -1,5 +1,6 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "tests/app/autopilot/OpenPark.h"
 
 #include "engine/core/Runtime.h"
 #include "game/characters/AgentController.h"
@@ -32,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Ten simulated minutes of the real park with nobody but the autopilot at the stick: the
-// whole road of a customer, every ride, breakdowns and repairs, and the money, end to end.
+// Ten simulated minutes of the real park, every pad bought, with nobody but the autopilot at
+// the stick: the whole road of a customer, every ride, breakdowns and repairs, and the money, end to end.
 // One run feeds every check: the run is the expensive part, and ctest starts each test in a
 // process of its own.
 class AutopilotParkTest : public ::testing::Test {
@@ -63,6 +64,7 @@ protected:
         options.savePath = (dir_ / "save.db").string();
         options.seed = kSeed;
         runtime_ = CreateGame(options);
+        test::SaveAParkWithEveryPadBought(*runtime_);
         Autopilot pilot(*runtime_);
 
         // The money before the first frame, from a fresh save: the level's own amounts.
@@ -70,10 +72,10 @@ protected:
         playerStart_ = game::Player::Instance(*runtime_)->transform().position();
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
         std::vector<eng::Ref<game::RideCycle>> rides;
-        for (game::RideCycle* ride : scene().FindAll<game::RideCycle>()) rides.push_back(ride->RefAs<game::RideCycle>());
+        for (game::RideCycle* ride : scene().FindAll<game::RideCycle>(true)) rides.push_back(ride->RefAs<game::RideCycle>());
         // The arena's floor: the square the centres of its walls enclose.
         eng::Vec3 arenaMin(1e9f), arenaMax(-1e9f);
-        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>()) {
+        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>(true)) {
             arenaMin = glm::min(arenaMin, wall->transform().position());
             arenaMax = glm::max(arenaMax, wall->transform().position());
         }
@@ -81,7 +83,7 @@ protected:
         // in a crash, but never as high as the walls.
         const float wallTop = 2 * arenaMax.y;
         std::vector<eng::Ref<game::BumperCar>> cars;
-        for (game::BumperCar* car : scene().FindAll<game::BumperCar>()) cars.push_back(car->RefAs<game::BumperCar>());
+        for (game::BumperCar* car : scene().FindAll<game::BumperCar>(true)) cars.push_back(car->RefAs<game::BumperCar>());
         carsWatched_ = cars.size();
 
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
@@ -201,8 +203,15 @@ void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
     long long toiletsBroken = 0;
     for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) toiletsBroken += toilet->IsWorking() ? 0 : 1;
     EXPECT_EQ(stats().breakdowns() + toiletBreakdowns - stats().repairs(), fixes->currentActiveFixAreas + toiletsBroken);
-    for (Autopilot::Job job : {Autopilot::Job::Desk, Autopilot::Job::Ride, Autopilot::Job::Collect, Autopilot::Job::Repair})
+    for (Autopilot::Job job : {Autopilot::Job::Collect, Autopilot::Job::Repair})
         EXPECT_TRUE(jobs_.count(job)) << Autopilot::JobName(job);
+    // The pilot hosts where nobody is hired to, and leaves the hired hosts to their work.
+    auto* reception = scene().FindFirst<game::Reception>();
+    ASSERT_NE(reception, nullptr);
+    const auto rides = scene().FindAll<game::RideCycle>();
+    const bool rideWithoutHost = std::any_of(rides.begin(), rides.end(), [](game::RideCycle* r) { return !r->IsHostActive(); });
+    EXPECT_EQ(jobs_.count(Autopilot::Job::Desk) != 0, !reception->IsHostActive());
+    EXPECT_EQ(jobs_.count(Autopilot::Job::Ride) != 0, rideWithoutHost);
 }
 
 void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
@@ -270,9 +279,11 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
 void AutopilotParkTest::TheFlyingMoneyComesBackToASmallPool() {
     auto* pool = scene().FindFirst<game::MoneyPoolManager>();
     ASSERT_NE(pool, nullptr);
-    // Every collection launches at most one burst's worth; pieces that land are lent again, so
-    // ten minutes of collecting never needs more than one burst in the air at a time.
-    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(game::MoneyBlock::kMaxFlyingPieces));
+    // Every collection launches at most one burst's worth; pieces that land are lent again.
+    // With every host hired the keeper does little but walk from pile to pile, and reaches the
+    // next pile while the last one's burst is still in the air: two bursts at most, never a
+    // pool that keeps growing.
+    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(2 * game::MoneyBlock::kMaxFlyingPieces));
     // The player steps off the piles and waits: whatever is still in the air lands on it,
     // and a piece left standing (on a pile or anywhere) is one the pool has lost.
     game::Player::Instance(*runtime_)->transform().SetPosition(playerStart_);

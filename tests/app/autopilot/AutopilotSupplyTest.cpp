@@ -1,5 +1,6 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "tests/app/autopilot/OpenPark.h"
 
 #include "engine/core/Runtime.h"
 #include "game/core/ParkStats.h"
@@ -28,6 +29,9 @@ TEST(AutopilotSupplyTest, WithoutTheWorkerThePilotFetchesBoxesForTheEmptyStands)
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
     std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
+    test::SaveAParkWithEveryPadBought(*runtime);
+    // The first frame restores the bought park: the stands and the worker are in place after it.
+    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
     for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
     Autopilot pilot(*runtime);
     std::set<Autopilot::Job> jobs;
@@ -59,6 +63,9 @@ TEST(AutopilotSupplyTest, ThePilotTopsUpALowStandAndLeavesAFullOne) {
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
     std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
+    test::SaveAParkWithEveryPadBought(*runtime);
+    // The first frame restores the bought park: the stands and the worker are in place after it.
+    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
     for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
     auto stand = [&](int id) { return runtime->scene().FindById(id)->GetComponent<game::FoodStand>(); };
     // Half the hot dogs in stock, the ice cream full.
