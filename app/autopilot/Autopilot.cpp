@@ -443,7 +443,8 @@ void Autopilot::Choose() {
     });
     if (bestRide) return pick(Job::Ride, *bestRide);
 
-    // A stand out of stock keeps its whole line waiting; boxes in hand are worth nothing.
+    // A stand out of stock keeps its whole line waiting, so it is stocked while it runs low;
+    // boxes in hand are worth nothing.
     if (const eng::Component* supply = SupplyTarget()) return pick(Job::Supply, *supply);
 
     if (fullest && fullest->moneyValue >= kWorthATrip) return pick(Job::Collect, *fullest);
