@@ -5,7 +5,6 @@
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
 #include "engine/audio/AudioDevice.h"
-#include "engine/core/KeyValueStore.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/level/LevelError.h"
@@ -21,7 +20,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -121,14 +119,10 @@ public:
         long long held = 0;
         if (const game::Player* player = game::Player::Instance(runtime)) held += player->money;
         for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
-        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
-            // A pad that has not started yet (still switched off) has not read its save: what
-            // was paid into it so far is only there.
-            const bool started = !pad->saveString.empty();
-            const int owed = started ? pad->currentPrice
-                                     : std::max(0, runtime.store().GetInt(std::to_string(pad->object().id()), pad->startPrice));
-            held += pad->startPrice - owed;
-        }
+        // A pad still waiting for its chain to reach it holds nothing yet; its price is read
+        // when it is switched on.
+        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true))
+            if (pad->Started()) held += pad->startPrice - pad->currentPrice;
         out_ << std::llround(now) << ' ' << objects << ' ' << (pool ? pool->pooledObjects.size() : 0) << ' '
              << ResidentKiB() << ' ' << held << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
         out_.flush();

@@ -85,7 +85,7 @@ protected:
         long long sum = 0;
         // A pad still switched off has not started, and nothing is paid into it yet.
         for (const auto& ref : pads_)
-            if (const game::OpenArea* pad = ref.get(); pad && !pad->saveString.empty())
+            if (const game::OpenArea* pad = ref.get(); pad && pad->Started())
                 sum += pad->startPrice - pad->currentPrice;
         return sum;
     }

@@ -1,6 +1,5 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
-#include "tests/app/autopilot/OpenPark.h"
 
 #include "engine/core/Runtime.h"
 #include "game/characters/AgentController.h"
@@ -18,6 +17,7 @@
 #include "game/rides/RideCycle.h"
 #include "game/services/FoodStand.h"
 #include "game/services/PortableToilet.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,14 +33,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Ten simulated minutes of the real park, every pad bought, with nobody but the autopilot at
-// the stick: the whole road of a customer, every ride, breakdowns and repairs, and the money, end to end.
+// Ten simulated minutes of the real park with nobody but the autopilot at the stick: the
+// whole road of a customer, every ride, breakdowns and repairs, and the money, end to end.
 // One run feeds every check: the run is the expensive part, and ctest starts each test in a
 // process of its own.
 class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
     static constexpr std::uint64_t kSeed = 11;
+    // The shipped park's pad that hires the bumper cars' host.
+    static constexpr int kArenaHostPad = 2710;
     // [Units: m] How far a bumper car may be pressed into the floor in a crash.
     static constexpr float kCarFloorGive = 0.2f;
     // Cosine of the most a bumper car may lean.
@@ -63,14 +65,21 @@ protected:
         options.level = "IdleBase";
         options.savePath = (dir_ / "save.db").string();
         options.seed = kSeed;
+        // The park as a whole, every ride, stand and worker bought, and of the hosts only the
+        // arena's hired: the pilot works the desk and the other six rides.
+        const std::string level = DefaultLevelsDir() + "/IdleBase.json";
+        std::set<int> unhired;
+        for (int pad : game::test::PadIds(game::test::ReadLevel(level), "OpenHost"))
+            if (pad != kArenaHostPad) unhired.insert(pad);
+        game::test::OpenEveryPadInSave(options.savePath, level, unhired);
         runtime_ = CreateGame(options);
-        test::SaveAParkWithEveryPadBought(*runtime_);
         Autopilot pilot(*runtime_);
 
         // The money before the first frame, from a fresh save: the level's own amounts.
         walletAtStart_ = game::Player::Instance(*runtime_)->money;
         playerStart_ = game::Player::Instance(*runtime_)->transform().position();
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
+        // The rides, arena and cars are switched on by their pads' restore in the first frame.
         std::vector<eng::Ref<game::RideCycle>> rides;
         for (game::RideCycle* ride : scene().FindAll<game::RideCycle>(true)) rides.push_back(ride->RefAs<game::RideCycle>());
         // The arena's floor: the square the centres of its walls enclose.
@@ -86,10 +95,15 @@ protected:
         for (game::BumperCar* car : scene().FindAll<game::BumperCar>(true)) cars.push_back(car->RefAs<game::BumperCar>());
         carsWatched_ = cars.size();
 
+        bool padsCounted = false;
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
             jobs_.insert(pilot.job());
             runtime_->RunFrame(eng::Runtime::kHeadlessFrameTime);
+            // The pads read their save in the first frame: what the bought ones hold is known
+            // from then on, and only the pilot's purchases change it.
+            if (!padsCounted) padsAtStart_ = PaidIntoPads();
+            padsCounted = true;
             for (const auto& ref : rides) {
                 game::RideCycle* ride = ref.get();
                 if (!ride) continue;
@@ -115,6 +129,12 @@ protected:
     }
 
     eng::Scene& scene() { return runtime_->scene(); }
+    long long PaidIntoPads() {
+        long long sum = 0;
+        for (const game::OpenArea* pad : scene().FindAll<game::OpenArea>(true))
+            if (pad->Started()) sum += pad->startPrice - pad->currentPrice;
+        return sum;
+    }
     const game::ParkStats& stats() { return game::ParkStats::Of(*runtime_); }
 
     void EveryRideRanAndABreakdownWasRepaired();
@@ -128,6 +148,7 @@ protected:
     eng::Vec3 playerStart_{0};
     long long walletAtStart_ = 0;
     long long pilesAtStart_ = 0;
+    long long padsAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
     std::size_t carsWatched_ = 0;
@@ -203,15 +224,8 @@ void AutopilotParkTest::EveryRideRanAndABreakdownWasRepaired() {
     long long toiletsBroken = 0;
     for (game::PortableToilet* toilet : scene().FindAll<game::PortableToilet>()) toiletsBroken += toilet->IsWorking() ? 0 : 1;
     EXPECT_EQ(stats().breakdowns() + toiletBreakdowns - stats().repairs(), fixes->currentActiveFixAreas + toiletsBroken);
-    for (Autopilot::Job job : {Autopilot::Job::Collect, Autopilot::Job::Repair})
+    for (Autopilot::Job job : {Autopilot::Job::Desk, Autopilot::Job::Ride, Autopilot::Job::Collect, Autopilot::Job::Repair})
         EXPECT_TRUE(jobs_.count(job)) << Autopilot::JobName(job);
-    // The pilot hosts where nobody is hired to, and leaves the hired hosts to their work.
-    auto* reception = scene().FindFirst<game::Reception>();
-    ASSERT_NE(reception, nullptr);
-    const auto rides = scene().FindAll<game::RideCycle>();
-    const bool rideWithoutHost = std::any_of(rides.begin(), rides.end(), [](game::RideCycle* r) { return !r->IsHostActive(); });
-    EXPECT_EQ(jobs_.count(Autopilot::Job::Desk) != 0, !reception->IsHostActive());
-    EXPECT_EQ(jobs_.count(Autopilot::Job::Ride) != 0, rideWithoutHost);
 }
 
 void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
@@ -229,8 +243,10 @@ void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
     EXPECT_EQ(store.GetInt("money", -1), player->money);
     EXPECT_GT(stats().moneyPaid(), 0);
     EXPECT_GT(stats().moneyCollected(), 0);
-    EXPECT_EQ(player->money + piles, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
-    EXPECT_EQ(player->money, walletAtStart_ + stats().moneyCollected());
+    // The pilot buys the hosts it can afford: what it paid into pads left the wallet.
+    const long long spentOnPads = PaidIntoPads() - padsAtStart_;
+    EXPECT_EQ(player->money + piles + spentOnPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
+    EXPECT_EQ(player->money + spentOnPads, walletAtStart_ + stats().moneyCollected());
 }
 
 void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
@@ -279,11 +295,9 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
 void AutopilotParkTest::TheFlyingMoneyComesBackToASmallPool() {
     auto* pool = scene().FindFirst<game::MoneyPoolManager>();
     ASSERT_NE(pool, nullptr);
-    // Every collection launches at most one burst's worth; pieces that land are lent again.
-    // With every host hired the keeper does little but walk from pile to pile, and reaches the
-    // next pile while the last one's burst is still in the air: two bursts at most, never a
-    // pool that keeps growing.
-    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(2 * game::MoneyBlock::kMaxFlyingPieces));
+    // Every collection launches at most one burst's worth; pieces that land are lent again, so
+    // ten minutes of collecting never needs more than one burst in the air at a time.
+    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(game::MoneyBlock::kMaxFlyingPieces));
     // The player steps off the piles and waits: whatever is still in the air lands on it,
     // and a piece left standing (on a pile or anywhere) is one the pool has lost.
     game::Player::Instance(*runtime_)->transform().SetPosition(playerStart_);
