@@ -19,6 +19,7 @@
 #include "game/progression/OpenUnlock.h"
 #include "game/progression/OpenUpgradeSeat.h"
 #include "engine/input/Joystick.h"
+#include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/characters/PlayerController.h"
 #include "game/rides/RideCycle.h"
@@ -231,6 +232,30 @@ eng::Vec3 Autopilot::AroundPads(eng::Vec3 me, eng::Vec3 goal) const {
     return aim;
 }
 
+eng::Vec3 Autopilot::Waypoint(eng::Vec3 me, eng::Vec3 goal) {
+    const std::uint64_t frame = runtime_.time().frameCount();
+    auto far = [](eng::Vec3 a, eng::Vec3 b, float d) {
+        a.y = b.y = 0;
+        return glm::length(a - b) > d;
+    };
+    const bool stale = target_ != plannedTarget_ || frame >= plannedAt_ + kReplanFrames ||
+                       far(goal, plannedGoal_, Steering::kArrivalDistance);
+    if (stale) {
+        plannedTarget_ = target_;
+        plannedAt_ = frame;
+        plannedGoal_ = goal;
+        corners_.clear();
+        nextCorner_ = 1;
+        if (auto* nav = runtime_.FindSystem<eng::NavigationWorld>(); nav && nav->hasMesh())
+            nav->CalculatePath(me, goal, corners_);
+    }
+    // Corners already reached are behind; the last one is the mesh's nearest point to the goal,
+    // which the goal itself replaces: the places the pilot goes to may stand off the mesh.
+    while (nextCorner_ + 1 < corners_.size() && !far(corners_[nextCorner_], me, kCornerReach)) ++nextCorner_;
+    if (nextCorner_ + 1 >= corners_.size()) return goal;
+    return corners_[nextCorner_];
+}
+
 bool Autopilot::Walk() {
     const std::uint64_t frame = runtime_.time().frameCount();
     eng::Vec3 me(0);
@@ -240,9 +265,10 @@ bool Autopilot::Walk() {
         steering_.Release();
         return false;
     }
+    const eng::Vec3 waypoint = Waypoint(me, goal->transform().position());
     const bool sidestepping = sidestepUntil_ != 0 && frame < sidestepUntil_;
     const Steering::Progress progress =
-        sidestepping ? steering_.Toward(sidestepGoal_) : steering_.Toward(AroundPads(me, goal->transform().position()));
+        sidestepping ? steering_.Toward(sidestepGoal_) : steering_.Toward(AroundPads(me, waypoint));
     if (sidestepping && progress != Steering::Progress::Walking) sidestepUntil_ = frame;
     if (sidestepUntil_ != 0 && frame >= sidestepUntil_ + kSameSideWindow) sidestepUntil_ = 0;
 
@@ -253,7 +279,7 @@ bool Autopilot::Walk() {
     stillFrames_ = pushing && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
     if (stillFrames_ < kBlockedFrames) return pushing;
     stillFrames_ = 0;
-    eng::Vec3 ahead = goal->transform().position() - me;
+    eng::Vec3 ahead = waypoint - me;
     ahead.y = 0;
     if (glm::length(ahead) < 1e-4f) return pushing;
     ahead = glm::normalize(ahead);

@@ -45,6 +45,8 @@ namespace app {
 //   - collect a pile worth the walk;
 //   - host the desk while customers wait and some ride can take them;
 //   - otherwise collect the fullest pile, or wait at the desk, where all income starts.
+// It walks the shortest way over the walkable ground, as a person walks round the fences
+// they see, and steps aside from what the ground does not show (a line of customers).
 // Its choices depend only on the scene, so a fixed seed gives the same run every time.
 //
 // The wanted pad is the one among the switched-on pads for sale, whose remaining price the
@@ -108,6 +110,13 @@ public:
     // How far past that rim, as a share of it, the pilot aims while it passes a pad: far
     // enough that the way on from there no longer crosses the pad.
     static constexpr float kRimAim = 1.5f;
+    // A person sees the walls and fences and walks round them, so the pilot follows the
+    // walkable ground's shortest way rather than a straight line into a corner.
+    // [Units: frames] How often the way is planned again: places move, and the ground changes
+    // as areas open.
+    static constexpr std::uint64_t kReplanFrames = 30;
+    // [Units: world units] A corner of the way this close counts as passed.
+    static constexpr float kCornerReach = 0.5f;
 
 private:
     void Choose();
@@ -119,6 +128,9 @@ private:
     const eng::Component* SupplyTarget();
     // The pad the pilot would buy with `money` to spend; nullptr when none is for sale within it.
     game::OpenArea* WantedPad(long long money) const;
+    // The next corner of the walkable way to `goal`, or `goal` itself on the last stretch or
+    // without walkable ground to plan on.
+    eng::Vec3 Waypoint(eng::Vec3 me, eng::Vec3 goal);
     // Where to aim on the way to `goal` so as to pass round any pad but the one it buys.
     eng::Vec3 AroundPads(eng::Vec3 me, eng::Vec3 goal) const;
     // A pad for sale, other than the one being bought, whose trigger the player stands in.
@@ -138,6 +150,12 @@ private:
     eng::Vec3 sidestepGoal_{0};
     float side_ = 1;     // which hand the next step aside goes to
     int sidesteps_ = 0;  // steps aside in a row
+
+    std::vector<eng::Vec3> corners_;  // the way planned to the target, start first
+    std::size_t nextCorner_ = 1;
+    int plannedTarget_ = 0;
+    std::uint64_t plannedAt_ = 0;
+    eng::Vec3 plannedGoal_{0};
 
     std::uint64_t surveyedAt_ = 0;
     bool surveyed_ = false;

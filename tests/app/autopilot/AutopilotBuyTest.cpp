@@ -147,6 +147,28 @@ TEST_F(AutopilotBuyTest, BuysTheDearestPadItCoversAndPaysNothingOnTheWay) {
     ExpectMoneyConserved();
 }
 
+// The player starts in a pen open only at its back, the pad it wants beyond the front wall:
+// pushing straight at the pad, or stepping aside from the wall, never gets out. The pilot
+// walks the ground's own way, out of the back and round.
+TEST_F(AutopilotBuyTest, WalksOutOfAPenToThePadBehindIt) {
+    constexpr int kPad100 = 2510;
+    Start("PadTest", [](nlohmann::json& level) {
+        // [Units: m] Front wall between the player (z = -8) and the pads (z = 0); sides to z = -13.
+        auto wall = [](int id, eng::Vec3 at, eng::Vec3 size) {
+            return nlohmann::json{{"id", id},
+                                  {"name", "PenWall"},
+                                  {"position", {at.x, at.y, at.z}},
+                                  {"components",
+                                   {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}},
+                                    {{"type", "NavModifier"}, {"area", "Obstacle"}}}}};
+        };
+        level["objects"].push_back(wall(4001, {0, 0.5f, -5}, {14, 1, 0.4f}));
+        level["objects"].push_back(wall(4002, {-7, 0.5f, -9}, {0.4f, 1, 8}));
+        level["objects"].push_back(wall(4003, {7, 0.5f, -9}, {0.4f, 1, 8}));
+    });
+    EXPECT_TRUE(RunUntil(30, [&] { return Pad(kPad100).currentPrice == 0; })) << "still in the pen";
+}
+
 // One pad of every kind, each 30, and plenty in the wallet: new earning places first in the
 // order the park shows them, then the helpers; the seat pads appear once the carousel has
 // boarded (the pilot hosts it), the second one of the chain after the first. Every opening
