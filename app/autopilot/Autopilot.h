@@ -18,10 +18,10 @@ class FixArea;
 class FoodStand;
 class ItemShelf;
 class MoneyBlock;
-class Staff;
 class OpenArea;
 class Reception;
 class RideCycle;
+class Staff;
 }  // namespace game
 
 namespace app {
@@ -81,6 +81,7 @@ public:
 
     // [Units: share of a stand's stock] A stand showing this share of its stock or less is
     // low: a trip to the shelf and back takes about as long as selling the rest.
+    // [Limit: 0 .. 1; 0 waits until a stand has run out]
     static constexpr float kLowStock = 0.5f;
 
     // [Units: frames] How often the pilot looks the scene over again for places that have
@@ -106,16 +107,18 @@ public:
     static constexpr float kStillDistance = 0.01f;
     // [Units: world units] How far from a pad's edge the pilot keeps when it walks round one
     // it does not want: the player's body (about 0.3 in radius) touches the trigger earlier.
+    // [Limit: >= the player's radius]
     static constexpr float kPadClearance = 0.6f;
     // How far past that rim, as a share of it, the pilot aims while it passes a pad: far
-    // enough that the way on from there no longer crosses the pad.
+    // enough that the way on from there no longer crosses the pad. [Limit: > 1]
     static constexpr float kRimAim = 1.5f;
     // A person sees the walls and fences and walks round them, so the pilot follows the
     // walkable ground's shortest way rather than a straight line into a corner.
     // [Units: frames] How often the way is planned again: places move, and the ground changes
-    // as areas open.
+    // as areas open. [Limit: >= 1]
     static constexpr std::uint64_t kReplanFrames = 30;
     // [Units: world units] A corner of the way this close counts as passed.
+    // [Limit: > Steering::kArrivalDistance, so a corner is passed before the stick lets go]
     static constexpr float kCornerReach = 0.5f;
 
 private:
