@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
     simCmd->add_option("--samples", sim.samplesPath, "Write a line of park health per simulated minute here (for soaks)")
         ->check(Check(app::CheckWritableFile, "FILE"));
+    simCmd->add_option("--timeline", sim.timelinePath, "Write how the park grew here: pads seen and opened, money per minute")
+        ->check(Check(app::CheckWritableFile, "FILE"));
 
     app::PlayOptions play;
     std::string windowSize = "1280x720";

@@ -52,6 +52,8 @@ public:
     // switches pads on starts them at once instead, so a restored chain of pads settles in
     // the frame its first pad starts and no opened pad is ever drawn for sale.
     void StartUp();
+    // Whether the pad has read its save: before that its currentPrice means nothing.
+    bool started() const { return started_; }
     // Switches `object` on, and starts it at once when it is a price pad.
     static void SwitchOn(eng::SceneObject& object);
 
