@@ -232,16 +232,18 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
             << " (" << allOpen.size() << " of " << runs.size() << " seeds)\n";
     }
 
-    std::vector<double> waits;
-    const SeedRun* worst = nullptr;
-    for (const SeedRun& run : runs) {
-        waits.push_back(run.LongestWait().seconds / kSecondsPerMinute);
-        if (!worst || run.LongestWait().seconds > worst->LongestWait().seconds) worst = &run;
+    if (!pads.empty()) {
+        std::vector<double> waits;
+        const SeedRun* worst = nullptr;
+        for (const SeedRun& run : runs) {
+            waits.push_back(run.LongestWait().seconds / kSecondsPerMinute);
+            if (!worst || run.LongestWait().seconds > worst->LongestWait().seconds) worst = &run;
+        }
+        const SeedRun::Wait w = worst->LongestWait();
+        out << "Longest wait with nothing affordable: " << Fixed(w.seconds / kSecondsPerMinute) << " min";
+        if (w.seconds > 0) out << " (seed " << worst->seed << ", from minute " << Fixed(w.from / kSecondsPerMinute) << ")";
+        out << "; median over seeds " << Fixed(Median(waits)) << " min\n";
     }
-    const SeedRun::Wait w = worst->LongestWait();
-    out << "Longest wait with nothing affordable: " << Fixed(w.seconds / kSecondsPerMinute) << " min";
-    if (w.seconds > 0) out << " (seed " << worst->seed << ", from minute " << Fixed(w.from / kSecondsPerMinute) << ")";
-    out << "; median over seeds " << Fixed(Median(waits)) << " min\n";
 
     if (!pads.empty()) {
         out << "Minute each pad opened (median, spread, seeds):\n";
@@ -249,10 +251,10 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
             char line[256];
             const std::string name = p.name + " (" + std::to_string(p.id) + ")";
             if (p.openedMinutes.empty()) {
-                std::snprintf(line, sizeof line, "  %-32s $%-7d never opened\n", name.c_str(), p.price);
+                std::snprintf(line, sizeof line, "  %-40s $%-7d never opened\n", name.c_str(), p.price);
             } else {
                 const auto [lo, hi] = std::minmax_element(p.openedMinutes.begin(), p.openedMinutes.end());
-                std::snprintf(line, sizeof line, "  %-32s $%-7d %6.1f  %6.1f to %-6.1f %zu/%zu\n", name.c_str(), p.price,
+                std::snprintf(line, sizeof line, "  %-40s $%-7d %6.1f  %6.1f to %-6.1f %zu/%zu\n", name.c_str(), p.price,
                               Median(p.openedMinutes), *lo, *hi, p.openedMinutes.size(), runs.size());
             }
             out << line;
@@ -291,7 +293,7 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
             char line[256];
             const std::string name = place.name + " (" + std::to_string(id) + ")";
             const double n = std::max(1, place.seeds);
-            std::snprintf(line, sizeof line, "  %-32s %10.0f  %8.1f/min\n", name.c_str(), place.total / n, place.perMinute / n);
+            std::snprintf(line, sizeof line, "  %-40s %10.0f  %8.1f/min\n", name.c_str(), place.total / n, place.perMinute / n);
             out << line;
         }
     }

@@ -19,7 +19,8 @@ std::optional<double> SeedRun::AllOpenAt() const {
 
 std::vector<SeedRun::Wait> SeedRun::Waits() const {
     // Once the park is complete, nothing is for sale and nobody waits for anything.
-    const double until = pads.empty() ? end : AllOpenAt().value_or(end);
+    // A level without pads is complete from the start.
+    const double until = AllOpenAt().value_or(end);
     std::vector<Wait> waits;
     for (std::size_t i = 0; i < affordable.size(); ++i) {
         if (affordable[i].second) continue;

@@ -16,6 +16,14 @@ namespace {
 // [Units: s] Times are written to the millisecond: frames are 1/60 s, and the float noise of
 // a summed clock below that only makes the file harder to read.
 double Rounded(double seconds) { return std::round(seconds * 1000) / 1000; }
+
+// How a designer finds a pad or a pile: its name, after its parent's when it has one, since
+// a structure placed from a template keeps the template's names inside ("GondolaStation/
+// MoneyPile", not one of three "MoneyPile"s).
+std::string PlaceName(const eng::SceneObject& object) {
+    const eng::SceneObject* parent = object.parent();
+    return parent ? parent->name() + "/" + object.name() : object.name();
+}
 }  // namespace
 
 bool Cadence::Due(double now, bool force) {
@@ -57,12 +65,12 @@ void Timeline::Look(eng::Runtime& runtime, double clock) {
     if (!player) return;
     for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true))
         if (pilesSeen_.insert(pile->object().id()).second)
-            Write({{"t", now}, {"pile", pile->object().id()}, {"name", pile->object().name()}});
+            Write({{"t", now}, {"pile", pile->object().id()}, {"name", PlaceName(pile->object())}});
     bool affordable = false;
     for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
         const int id = pad->object().id();
         if (padsSeen_.insert(id).second)
-            Write({{"t", now}, {"pad", id}, {"name", pad->object().name()}, {"price", pad->startPrice}});
+            Write({{"t", now}, {"pad", id}, {"name", PlaceName(pad->object())}, {"price", pad->startPrice}});
         // A pad that has not started yet has not read its price: it is neither open nor for sale.
         if (!pad->started()) continue;
         if (pad->currentPrice == 0) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,31 @@ TEST_F(BalanceCommandTest, TwoSeedsOnTheUnlockLevelWriteATableAChartAndASummary)
     for (const char* said : {"Balance of UnlockTest: 2 of 2 seeds", "Longest wait with nothing affordable",
                              "CarouselPad (3000)", "CarouselMoneyPile (770)"})
         EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+}
+
+// Ctrl-C in the middle: the runs stop, their saves go, and no half-made table is left behind.
+TEST_F(BalanceCommandTest, AnInterruptStopsTheRunsAndRemovesTheirSaves) {
+    const std::string command = "TMPDIR=" + (dir / "tmp").string() + " exec " + std::string(IDLEPARK_BINARY) +
+                                " balance --seeds 3 --minutes 600 --jobs 3 --level UnlockTest --out " + (dir / "out").string() +
+                                " >/dev/null 2>" + (dir / "stderr.txt").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the runs have made their saves: the command is past its checks and busy.
+    for (int i = 0; i < 200 && fs::is_empty(dir / "tmp"); ++i) ::usleep(50 * 1000);
+    ::usleep(500 * 1000);
+    ASSERT_FALSE(TempIsEmpty()) << "the runs never started";
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadAll(dir / "stderr.txt");
+    EXPECT_NE(ReadAll(dir / "stderr.txt").find("interrupted"), std::string::npos);
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_FALSE(fs::exists(dir / "out" / "balance.csv"));
 }
 
 }  // namespace
