@@ -163,14 +163,20 @@ TEST_F(BalanceCommandTest, TwoSeedsOnTheUnlockLevelWriteATableAChartAndASummary)
     const auto rows = ReadCsv(dir / "out" / "balance.csv");
     std::map<std::string, std::set<int>> walletMinutes;
     std::map<std::string, long long> income;
-    std::map<std::string, std::set<std::string>> pads;
+    std::map<std::string, std::set<std::string>> pads, opened;
     for (const auto& row : rows) {
         if (row.at("measure") == "wallet") {
             walletMinutes[row.at("seed")].insert(std::stoi(row.at("minute")));
             EXPECT_GE(std::stoll(row.at("value")), 0);
         }
         if (row.at("measure") == "income") income[row.at("seed")] += std::stoll(row.at("value"));
-        if (row.at("measure") == "padOpened") pads[row.at("seed")].insert(row.at("name"));
+        if (row.at("measure") == "padOpened") {
+            pads[row.at("seed")].insert(row.at("name"));
+            if (!row.at("minute").empty()) {
+                EXPECT_LE(std::stod(row.at("minute")), kMinutes) << row.at("name");
+                opened[row.at("seed")].insert(row.at("name"));
+            }
+        }
     }
     const std::set<int> everyMinute = {0, 1, 2, 3};
     for (const char* seed : {"1", "2"}) {
@@ -179,6 +185,8 @@ TEST_F(BalanceCommandTest, TwoSeedsOnTheUnlockLevelWriteATableAChartAndASummary)
         EXPECT_GT(income[seed], 0) << "the desk and the carousel earn in three minutes";
         EXPECT_EQ(pads[seed].size(), 9u);
         EXPECT_TRUE(pads[seed].count("CarouselPad"));
+        // Nine pads of 30 on a wallet of 1000: the pilot buys them all in the first minutes.
+        EXPECT_EQ(opened[seed], pads[seed]);
     }
 
     const std::vector<std::string> elements = SvgElements(ReadAll(dir / "out" / "balance.svg"));
@@ -187,7 +195,7 @@ TEST_F(BalanceCommandTest, TwoSeedsOnTheUnlockLevelWriteATableAChartAndASummary)
     EXPECT_EQ(std::count(elements.begin(), elements.end(), "polyline"), 2) << "one wallet line per seed";
 
     for (const char* said : {"Balance of UnlockTest: 2 of 2 seeds", "Longest wait with nothing affordable",
-                             "CarouselPad (3000)", "CarouselMoneyPile (770)"})
+                             "CarouselPad (3000)", "CarouselMoneyPile (770)", "Every pad opened for every seed."})
         EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
 }
 

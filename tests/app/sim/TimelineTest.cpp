@@ -65,6 +65,7 @@ TEST_F(TimelineTest, TheLastRecordAgreesWithTheSaveAndNoMoneyIsMadeOrLostBetween
     }
     EXPECT_EQ(minutes, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(pads.size(), 9u);
+    EXPECT_FALSE(opened.empty()) << "the pilot buys pads";
 
     eng::Log log;
     eng::SqliteStore save(dir / "save.db", log);
@@ -77,6 +78,18 @@ TEST_F(TimelineTest, TheLastRecordAgreesWithTheSaveAndNoMoneyIsMadeOrLostBetween
     long long piles = 0;
     for (const auto& [id, paid] : end["piles"].items()) piles += paid.get<long long>();
     EXPECT_EQ(piles, end["paidIn"]);
+}
+
+// A second run on the same save finds the pads opened before as open from its first look.
+TEST_F(TimelineTest, PadsOpenedOnAnEarlierRunAreOpenAtTheStartOfTheNext) {
+    std::set<int> before;
+    for (const json& r : Run(40))
+        if (r.contains("opened")) before.insert(r["opened"].get<int>());
+    ASSERT_FALSE(before.empty());
+    std::set<int> atStart;
+    for (const json& r : Run(2))
+        if (r.contains("opened") && r["t"].get<double>() < 1) atStart.insert(r["opened"].get<int>());
+    EXPECT_EQ(atStart, before);
 }
 
 }  // namespace
