@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// [Units: s] How often the parent looks whether a run has finished.
+// How often the parent looks whether a run has finished: often enough that a short run's
+// end is seen at once, rarely enough to cost nothing.
 constexpr auto kPollEvery = std::chrono::milliseconds(100);
 // [Units: s] How often a line says how far the runs have come, when nothing finished.
 constexpr double kProgressEvery = 15;
@@ -220,9 +221,21 @@ int RunBalance(const BalanceOptions& options) {
     auto lastProgress = start;
     std::cerr << "balance: " << options.seeds << " seeds of " << options.minutes << " simulated minutes on " << options.level
               << ", " << jobs << " at a time\n";
+    // Ends every run still going and waits for it, so no run outlives its save's folder.
+    auto stopAll = [&running] {
+        for (const Child& c : running) ::kill(c.pid, SIGTERM);
+        for (const Child& c : running) ::waitpid(c.pid, nullptr, 0);
+        running.clear();
+    };
     while ((nextSeed <= options.seeds || !running.empty()) && !interrupted) {
         while (nextSeed <= options.seeds && static_cast<int>(running.size()) < jobs) {
-            running.push_back({nextSeed, Spawn(binary, options, temp.path(), nextSeed), std::chrono::steady_clock::now()});
+            try {
+                running.push_back({nextSeed, Spawn(binary, options, temp.path(), nextSeed), std::chrono::steady_clock::now()});
+            } catch (const std::exception& e) {
+                stopAll();
+                std::cerr << "idlepark: seed " << nextSeed << ": " << e.what() << "\n";
+                return 1;
+            }
             ++nextSeed;
         }
         std::this_thread::sleep_for(kPollEvery);
@@ -252,8 +265,7 @@ int RunBalance(const BalanceOptions& options) {
         }
     }
     if (interrupted) {
-        for (const Child& c : running) ::kill(c.pid, SIGTERM);
-        for (const Child& c : running) ::waitpid(c.pid, nullptr, 0);
+        stopAll();
         std::cerr << "balance: interrupted; " << done << " of " << options.seeds << " seeds had finished, nothing written\n";
         return 130;
     }
