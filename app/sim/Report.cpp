@@ -156,7 +156,7 @@ long long MoneyHeld(eng::Runtime& runtime) {
     for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
         // A pad switched off since the level loaded has not read its save yet: what it holds is
         // in the store. A stored price below 0 starts as an open pad, as the pad reads it.
-        const int owed = pad->started() ? pad->currentPrice
+        const int owed = pad->Started() ? pad->currentPrice
                                         : std::max(0, runtime.store().GetInt(std::to_string(pad->object().id()), pad->startPrice));
         held += pad->startPrice - owed;
     }

@@ -72,7 +72,7 @@ void Timeline::Look(eng::Runtime& runtime, double clock) {
         if (padsSeen_.insert(id).second)
             Write({{"t", now}, {"pad", id}, {"name", PlaceName(pad->object())}, {"price", pad->startPrice}});
         // A pad that has not started yet has not read its price: it is neither open nor for sale.
-        if (!pad->started()) continue;
+        if (!pad->Started()) continue;
         if (pad->currentPrice == 0) {
             if (padsOpen_.insert(id).second) Write({{"t", now}, {"opened", id}});
         } else if (pad->object().activeInScene() && pad->currentPrice <= player->money) {

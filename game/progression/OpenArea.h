@@ -52,10 +52,10 @@ public:
     // switches pads on starts them at once instead, so a restored chain of pads settles in
     // the frame its first pad starts and no opened pad is ever drawn for sale.
     void StartUp();
-    // Whether the pad has read its save: before that its currentPrice means nothing.
-    bool started() const { return started_; }
     // Switches `object` on, and starts it at once when it is a price pad.
     static void SwitchOn(eng::SceneObject& object);
+    // Whether the pad has read its save: before that, `currentPrice` is not yet its price.
+    bool Started() const { return started_; }
 
     // The step rule: what one physics step moves from a wallet of `money` into the pad.
     static int StepSize(int currentPrice, int startPrice, int money);
