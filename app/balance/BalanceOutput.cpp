@@ -99,9 +99,9 @@ std::string Label(double value) {
 }
 
 // Page layout, in SVG user units (pixels at 100 %).
-constexpr double kWidth = 1000;
+constexpr double kWidth = 1080;
 constexpr double kPlotLeft = 220;     // room for pad names left of the time axis
-constexpr double kPlotRight = 900;    // room for the seed legend right of it
+constexpr double kPlotRight = 900;    // room for the seed legend and the pads' notes right of it
 constexpr double kWalletTop = 50;
 constexpr double kWalletHeight = 300;
 constexpr double kPadsGap = 80;       // between the wallet chart's axis and the first pad row
@@ -204,8 +204,7 @@ void WriteBalanceSvg(std::ostream& out, const std::vector<SeedRun>& runs, int mi
             out << "<circle cx=\"" << Fixed(x(Median(p.openedMinutes))) << "\" cy=\"" << Fixed(mid) << "\" r=\"3.5\" fill=\"#1d4f8a\"/>\n";
         }
         if (!p.shutSeeds.empty()) {
-            const double after = p.openedMinutes.empty() ? kPlotLeft : x(*std::max_element(p.openedMinutes.begin(), p.openedMinutes.end()));
-            out << "<text x=\"" << Fixed(after + 8) << "\" y=\"" << Fixed(mid + 4) << "\" fill=\"#c0392b\">"
+            out << "<text x=\"" << kPlotRight + 12 << "\" y=\"" << Fixed(mid + 4) << "\" fill=\"#c0392b\">"
                 << (p.openedMinutes.empty() ? "never opened" : "opened in " + std::to_string(p.openedMinutes.size()) + " of " +
                                                                    std::to_string(runs.size()) + " seeds")
                 << "</text>\n";
@@ -245,16 +244,23 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
         out << "; median over seeds " << Fixed(Median(waits)) << " min\n";
     }
 
+    // One width for the name column of both tables, the longest name's.
+    std::size_t nameWidth = 0;
+    for (const PadAcrossSeeds& p : pads) nameWidth = std::max(nameWidth, p.name.size() + std::to_string(p.id).size() + 3);
+    for (const SeedRun& run : runs)
+        for (const auto& [id, name] : run.pileNames) nameWidth = std::max(nameWidth, name.size() + std::to_string(id).size() + 3);
+    const int width = static_cast<int>(nameWidth);
+
     if (!pads.empty()) {
         out << "Minute each pad opened (median, spread, seeds):\n";
         for (const PadAcrossSeeds& p : pads) {
-            char line[256];
+            char line[512];
             const std::string name = p.name + " (" + std::to_string(p.id) + ")";
             if (p.openedMinutes.empty()) {
-                std::snprintf(line, sizeof line, "  %-40s $%-7d never opened\n", name.c_str(), p.price);
+                std::snprintf(line, sizeof line, "  %-*s $%-7d never opened\n", width, name.c_str(), p.price);
             } else {
                 const auto [lo, hi] = std::minmax_element(p.openedMinutes.begin(), p.openedMinutes.end());
-                std::snprintf(line, sizeof line, "  %-40s $%-7d %6.1f  %6.1f to %-6.1f %zu/%zu\n", name.c_str(), p.price,
+                std::snprintf(line, sizeof line, "  %-*s $%-7d %6.1f  %6.1f to %-6.1f %zu/%zu\n", width, name.c_str(), p.price,
                               Median(p.openedMinutes), *lo, *hi, p.openedMinutes.size(), runs.size());
             }
             out << line;
@@ -290,10 +296,10 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
     if (!places.empty()) {
         out << "Income per earning place (mean over seeds: money paid in, per minute since its first payment):\n";
         for (const auto& [id, place] : places) {
-            char line[256];
+            char line[512];
             const std::string name = place.name + " (" + std::to_string(id) + ")";
             const double n = std::max(1, place.seeds);
-            std::snprintf(line, sizeof line, "  %-40s %10.0f  %8.1f/min\n", name.c_str(), place.total / n, place.perMinute / n);
+            std::snprintf(line, sizeof line, "  %-*s %10.0f  %8.1f/min\n", width, name.c_str(), place.total / n, place.perMinute / n);
             out << line;
         }
     }
