@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
 
 namespace app {
@@ -263,6 +264,21 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
                 std::snprintf(line, sizeof line, "  %-*s $%-7d %6.1f  %6.1f to %-6.1f %zu/%zu\n", width, name.c_str(), p.price,
                               Median(p.openedMinutes), *lo, *hi, p.openedMinutes.size(), runs.size());
             }
+            out << line;
+        }
+    }
+
+    if (!pads.empty()) {
+        out << "Per seed:\n";
+        for (const SeedRun& run : runs) {
+            const auto open = std::count_if(run.pads.begin(), run.pads.end(), [](const SeedRun::Pad& p) { return p.openedAt.has_value(); });
+            const SeedRun::Wait w = run.LongestWait();
+            const std::optional<double> all = run.AllOpenAt();
+            char line[256];
+            std::snprintf(line, sizeof line, "  seed %-4llu %3td of %zu pads open, %s; longest wait %.1f min from minute %.1f\n",
+                          static_cast<unsigned long long>(run.seed), open, run.pads.size(),
+                          all ? ("every pad by minute " + Fixed(*all / kSecondsPerMinute)).c_str() : "some still shut", w.seconds / kSecondsPerMinute,
+                          w.from / kSecondsPerMinute);
             out << line;
         }
     }
