@@ -5,6 +5,7 @@
 #include "game/core/ParkStats.h"
 #include "game/services/FoodStand.h"
 #include "game/services/Staff.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@ TEST(AutopilotSupplyTest, WithoutTheWorkerThePilotFetchesBoxesForTheEmptyStands)
     options.level = "IdleBase";
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
+    // Everything bought but the workers.
+    const std::string level = DefaultLevelsDir() + "/IdleBase.json";
+    const std::vector<int> hires = game::test::PadIds(game::test::ReadLevel(level), "OpenEmployee");
+    game::test::OpenEveryPadInSave(options.savePath, level, {hires.begin(), hires.end()});
     std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
     for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
     Autopilot pilot(*runtime);
