@@ -95,10 +95,15 @@ protected:
         for (game::BumperCar* car : scene().FindAll<game::BumperCar>(true)) cars.push_back(car->RefAs<game::BumperCar>());
         carsWatched_ = cars.size();
 
+        bool padsCounted = false;
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
             jobs_.insert(pilot.job());
             runtime_->RunFrame(eng::Runtime::kHeadlessFrameTime);
+            // The pads read their save in the first frame: what the bought ones hold is known
+            // from then on, and only the pilot's purchases change it.
+            if (!padsCounted) padsAtStart_ = PaidIntoPads();
+            padsCounted = true;
             for (const auto& ref : rides) {
                 game::RideCycle* ride = ref.get();
                 if (!ride) continue;
@@ -124,6 +129,12 @@ protected:
     }
 
     eng::Scene& scene() { return runtime_->scene(); }
+    long long PaidIntoPads() {
+        long long sum = 0;
+        for (const game::OpenArea* pad : scene().FindAll<game::OpenArea>(true))
+            if (pad->Started()) sum += pad->startPrice - pad->currentPrice;
+        return sum;
+    }
     const game::ParkStats& stats() { return game::ParkStats::Of(*runtime_); }
 
     void EveryRideRanAndABreakdownWasRepaired();
@@ -137,6 +148,7 @@ protected:
     eng::Vec3 playerStart_{0};
     long long walletAtStart_ = 0;
     long long pilesAtStart_ = 0;
+    long long padsAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
     std::size_t carsWatched_ = 0;
@@ -231,8 +243,10 @@ void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
     EXPECT_EQ(store.GetInt("money", -1), player->money);
     EXPECT_GT(stats().moneyPaid(), 0);
     EXPECT_GT(stats().moneyCollected(), 0);
-    EXPECT_EQ(player->money + piles, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
-    EXPECT_EQ(player->money, walletAtStart_ + stats().moneyCollected());
+    // The pilot buys the hosts it can afford: what it paid into pads left the wallet.
+    const long long spentOnPads = PaidIntoPads() - padsAtStart_;
+    EXPECT_EQ(player->money + piles + spentOnPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
+    EXPECT_EQ(player->money + spentOnPads, walletAtStart_ + stats().moneyCollected());
 }
 
 void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
