@@ -23,7 +23,6 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <thread>
 #include <vector>
 
