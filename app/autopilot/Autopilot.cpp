@@ -182,7 +182,7 @@ void Autopilot::ForgetBlocking() {
     stillFrames_ = 0;
     sidestepUntil_ = 0;
     sidesteps_ = 0;
-    steering_.PlayerPosition(lastPosition_);
+    steering_.PlayerPosition(pushedFrom_);
 }
 
 const game::OpenArea* Autopilot::UnwantedPadUnder(eng::Vec3 me) const {
@@ -238,6 +238,7 @@ eng::Vec3 Autopilot::Waypoint(eng::Vec3 me, eng::Vec3 goal) {
         a.y = b.y = 0;
         return glm::length(a - b) > d;
     };
+    if (frame < straightUntil_) return goal;
     const bool stale = target_ != plannedTarget_ || frame >= plannedAt_ + kReplanFrames ||
                        far(goal, plannedGoal_, Steering::kArrivalDistance);
     if (stale) {
@@ -272,13 +273,17 @@ bool Autopilot::Walk() {
     if (sidestepping && progress != Steering::Progress::Walking) sidestepUntil_ = frame;
     if (sidestepUntil_ != 0 && frame >= sidestepUntil_ + kSameSideWindow) sidestepUntil_ = 0;
 
-    eng::Vec3 moved = me - lastPosition_;
-    moved.y = 0;
-    lastPosition_ = me;
     const bool pushing = progress == Steering::Progress::Walking;
-    stillFrames_ = pushing && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
-    if (stillFrames_ < kBlockedFrames) return pushing;
+    if (!pushing || stillFrames_ == 0) {
+        pushedFrom_ = me;
+        stillFrames_ = pushing ? 1 : 0;
+        return pushing;
+    }
+    if (++stillFrames_ < kBlockedFrames) return pushing;
+    eng::Vec3 moved = me - pushedFrom_;
+    moved.y = 0;
     stillFrames_ = 0;
+    if (glm::length(moved) >= kStillDistance * static_cast<float>(kBlockedFrames)) return pushing;
     eng::Vec3 ahead = waypoint - me;
     ahead.y = 0;
     if (glm::length(ahead) < 1e-4f) return pushing;
@@ -293,6 +298,7 @@ bool Autopilot::Walk() {
         side_ = -side_;
     }
     ++sidesteps_;
+    if (sidesteps_ >= kBlockedOnTheWay && frame >= straightUntil_) straightUntil_ = frame + kStraightFrames;
     const eng::Vec3 aside(-ahead.z * side_, 0, ahead.x * side_);
     const float reach = kSidestepReach * static_cast<float>(std::min(sidesteps_, kMaxSidestepGrowth));
     sidestepGoal_ = me + aside * reach - ahead * kBackOff;

@@ -90,7 +90,10 @@ public:
 
     // A person walking into a line of customers steps aside and walks round it; the stick
     // alone would push into them for good.
-    // [Units: frames] Walking without moving this long counts as blocked.
+    // [Units: frames] Pushing the stick this long and getting less than kStillDistance a
+    // frame further on average counts as blocked. Judged over the whole stretch, not frame by
+    // frame: a body pressed into a tree or a wall is pushed back out a little every step, and
+    // jitters on the spot without ever standing still.
     static constexpr int kBlockedFrames = 20;
     // [Units: frames] How long a step aside lasts: a few metres at walking speed.
     static constexpr int kSidestepFrames = 45;
@@ -103,7 +106,8 @@ public:
     static constexpr int kMaxSidestepGrowth = 4;
     // [Units: world units] How far a step aside also backs off, out of a gap it walked into.
     static constexpr float kBackOff = 1.0f;
-    // [Units: world units] Moving less than this in a frame counts as not moving.
+    // [Units: world units per frame] Progress slower than this counts as none. [Limit: well
+    // below a frame's walk, about 0.08]
     static constexpr float kStillDistance = 0.01f;
     // [Units: world units] How far from a pad's edge the pilot keeps when it walks round one
     // it does not want: the player's body (about 0.3 in radius) touches the trigger earlier.
@@ -117,6 +121,13 @@ public:
     // [Units: frames] How often the way is planned again: places move, and the ground changes
     // as areas open. [Limit: >= 1]
     static constexpr std::uint64_t kReplanFrames = 30;
+    // The ground does not show people: a way through a line of customers keeps blocking, and
+    // stepping aside only leads back into it. Blocked this many times in a row on the planned
+    // way, the pilot heads straight for the place for a while, stepping aside as it goes.
+    // [Limit: >= 1]
+    static constexpr int kBlockedOnTheWay = 2;
+    // [Units: frames] How long it then walks straight before it plans again. [Limit: >= 1]
+    static constexpr std::uint64_t kStraightFrames = 600;
     // [Units: world units] A corner of the way this close counts as passed.
     // [Limit: > Steering::kArrivalDistance, so a corner is passed before the stick lets go]
     static constexpr float kCornerReach = 0.5f;
@@ -147,8 +158,8 @@ private:
     Job job_ = Job::None;
     int target_ = 0;  // the object id of the place it walks to or stands in
 
-    eng::Vec3 lastPosition_{0};
-    int stillFrames_ = 0;
+    eng::Vec3 pushedFrom_{0};  // where the player stood when the current stretch of pushing began
+    int stillFrames_ = 0;      // frames of that stretch so far
     std::uint64_t sidestepUntil_ = 0;  // frame the current step aside ends; 0 when none
     eng::Vec3 sidestepGoal_{0};
     float side_ = 1;     // which hand the next step aside goes to
@@ -159,6 +170,7 @@ private:
     int plannedTarget_ = 0;
     std::uint64_t plannedAt_ = 0;
     eng::Vec3 plannedGoal_{0};
+    std::uint64_t straightUntil_ = 0;  // frame until which the pilot ignores the planned way
 
     std::uint64_t surveyedAt_ = 0;
     bool surveyed_ = false;
