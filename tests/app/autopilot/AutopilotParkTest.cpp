@@ -11,6 +11,7 @@
 #include "game/progression/FixAreaManager.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/progression/OpenArea.h"
 #include "game/rides/BumperCar.h"
 #include "game/rides/BumperCarBorder.h"
 #include "game/progression/MoneyPoolManager.h"
@@ -68,10 +69,9 @@ protected:
         // The park as a whole, every ride, stand and worker bought, and of the hosts only the
         // arena's hired: the pilot works the desk and the other six rides.
         const std::string level = DefaultLevelsDir() + "/IdleBase.json";
-        std::set<int> unhired;
         for (int pad : game::test::PadIds(game::test::ReadLevel(level), "OpenHost"))
-            if (pad != kArenaHostPad) unhired.insert(pad);
-        game::test::OpenEveryPadInSave(options.savePath, level, unhired);
+            if (pad != kArenaHostPad) unhired_.insert(pad);
+        game::test::OpenEveryPadInSave(options.savePath, level, unhired_);
         runtime_ = CreateGame(options);
         Autopilot pilot(*runtime_);
 
@@ -139,6 +139,7 @@ protected:
     long long pilesAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
+    std::set<int> unhired_;  // the host pads left for sale
     std::size_t carsWatched_ = 0;
     long long carFramesAstray_ = 0;  // frames × cars outside the arena or leaning
 };
@@ -231,8 +232,13 @@ void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
     EXPECT_EQ(store.GetInt("money", -1), player->money);
     EXPECT_GT(stats().moneyPaid(), 0);
     EXPECT_GT(stats().moneyCollected(), 0);
-    EXPECT_EQ(player->money + piles, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
-    EXPECT_EQ(player->money, walletAtStart_ + stats().moneyCollected());
+    // The hosts' pads were for sale: what the pilot paid into them is held there.
+    long long paidIntoPads = 0;
+    for (int id : unhired_)
+        if (auto* pad = scene().FindById(id)->GetComponent<game::OpenArea>(); pad->Started())
+            paidIntoPads += pad->startPrice - pad->currentPrice;
+    EXPECT_EQ(player->money + piles + paidIntoPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
+    EXPECT_EQ(player->money + paidIntoPads, walletAtStart_ + stats().moneyCollected());
 }
 
 void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {

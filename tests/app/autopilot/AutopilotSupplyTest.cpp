@@ -28,11 +28,10 @@ TEST(AutopilotSupplyTest, WithoutTheWorkerThePilotFetchesBoxesForTheEmptyStands)
     options.level = "IdleBase";
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
-    // Everything bought but the workers.
-    const std::string level = DefaultLevelsDir() + "/IdleBase.json";
-    const std::vector<int> hires = game::test::PadIds(game::test::ReadLevel(level), "OpenEmployee");
-    game::test::OpenEveryPadInSave(options.savePath, level, {hires.begin(), hires.end()});
+    // Everything bought; the workers, hired in the first frame's restore, are sent home after it.
+    game::test::OpenEveryPadInSave(options.savePath, DefaultLevelsDir() + "/IdleBase.json");
     std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
+    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
     for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
     Autopilot pilot(*runtime);
     std::set<Autopilot::Job> jobs;
@@ -63,7 +62,9 @@ TEST(AutopilotSupplyTest, ThePilotTopsUpALowStandAndLeavesAFullOne) {
     options.level = "IdleBase";
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
+    game::test::OpenEveryPadInSave(options.savePath, DefaultLevelsDir() + "/IdleBase.json");
     std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
+    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
     for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
     auto stand = [&](int id) { return runtime->scene().FindById(id)->GetComponent<game::FoodStand>(); };
     // Half the hot dogs in stock, the ice cream full.
