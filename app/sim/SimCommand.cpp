@@ -119,7 +119,10 @@ public:
         long long held = 0;
         if (const game::Player* player = game::Player::Instance(runtime)) held += player->money;
         for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
-        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) held += pad->startPrice - pad->currentPrice;
+        // A pad still waiting for its chain to reach it holds nothing yet; its price is read
+        // when it is switched on.
+        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true))
+            if (pad->Started()) held += pad->startPrice - pad->currentPrice;
         out_ << std::llround(now) << ' ' << objects << ' ' << (pool ? pool->pooledObjects.size() : 0) << ' '
              << ResidentKiB() << ' ' << held << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
         out_.flush();

@@ -11,12 +11,14 @@
 #include "game/progression/FixAreaManager.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/progression/OpenArea.h"
 #include "game/rides/BumperCar.h"
 #include "game/rides/BumperCarBorder.h"
 #include "game/progression/MoneyPoolManager.h"
 #include "game/rides/RideCycle.h"
 #include "game/services/FoodStand.h"
 #include "game/services/PortableToilet.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,6 +42,8 @@ class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
     static constexpr std::uint64_t kSeed = 11;
+    // The shipped park's pad that hires the bumper cars' host.
+    static constexpr int kArenaHostPad = 2710;
     // [Units: m] How far a bumper car may be pressed into the floor in a crash.
     static constexpr float kCarFloorGive = 0.2f;
     // Cosine of the most a bumper car may lean.
@@ -62,6 +66,12 @@ protected:
         options.level = "IdleBase";
         options.savePath = (dir_ / "save.db").string();
         options.seed = kSeed;
+        // The park as a whole, every ride, stand and worker bought, and of the hosts only the
+        // arena's hired: the pilot works the desk and the other six rides.
+        const std::string level = DefaultLevelsDir() + "/IdleBase.json";
+        for (int pad : game::test::PadIds(game::test::ReadLevel(level), "OpenHost"))
+            if (pad != kArenaHostPad) unhired_.insert(pad);
+        game::test::OpenEveryPadInSave(options.savePath, level, unhired_);
         runtime_ = CreateGame(options);
         Autopilot pilot(*runtime_);
 
@@ -69,11 +79,12 @@ protected:
         walletAtStart_ = game::Player::Instance(*runtime_)->money;
         playerStart_ = game::Player::Instance(*runtime_)->transform().position();
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
+        // The rides, arena and cars are switched on by their pads' restore in the first frame.
         std::vector<eng::Ref<game::RideCycle>> rides;
-        for (game::RideCycle* ride : scene().FindAll<game::RideCycle>()) rides.push_back(ride->RefAs<game::RideCycle>());
+        for (game::RideCycle* ride : scene().FindAll<game::RideCycle>(true)) rides.push_back(ride->RefAs<game::RideCycle>());
         // The arena's floor: the square the centres of its walls enclose.
         eng::Vec3 arenaMin(1e9f), arenaMax(-1e9f);
-        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>()) {
+        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>(true)) {
             arenaMin = glm::min(arenaMin, wall->transform().position());
             arenaMax = glm::max(arenaMax, wall->transform().position());
         }
@@ -81,7 +92,7 @@ protected:
         // in a crash, but never as high as the walls.
         const float wallTop = 2 * arenaMax.y;
         std::vector<eng::Ref<game::BumperCar>> cars;
-        for (game::BumperCar* car : scene().FindAll<game::BumperCar>()) cars.push_back(car->RefAs<game::BumperCar>());
+        for (game::BumperCar* car : scene().FindAll<game::BumperCar>(true)) cars.push_back(car->RefAs<game::BumperCar>());
         carsWatched_ = cars.size();
 
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
@@ -128,6 +139,7 @@ protected:
     long long pilesAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
+    std::set<int> unhired_;  // the host pads left for sale
     std::size_t carsWatched_ = 0;
     long long carFramesAstray_ = 0;  // frames × cars outside the arena or leaning
 };
@@ -220,8 +232,13 @@ void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
     EXPECT_EQ(store.GetInt("money", -1), player->money);
     EXPECT_GT(stats().moneyPaid(), 0);
     EXPECT_GT(stats().moneyCollected(), 0);
-    EXPECT_EQ(player->money + piles, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
-    EXPECT_EQ(player->money, walletAtStart_ + stats().moneyCollected());
+    // The hosts' pads were for sale: what the pilot paid into them is held there.
+    long long paidIntoPads = 0;
+    for (int id : unhired_)
+        if (auto* pad = scene().FindById(id)->GetComponent<game::OpenArea>(); pad->Started())
+            paidIntoPads += pad->startPrice - pad->currentPrice;
+    EXPECT_EQ(player->money + piles + paidIntoPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
+    EXPECT_EQ(player->money + paidIntoPads, walletAtStart_ + stats().moneyCollected());
 }
 
 void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
