@@ -1,12 +1,17 @@
 #include "app/sim/Report.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/ui/UIImage.h"
 #include "game/characters/Customer.h"
+#include "game/characters/Player.h"
 #include "game/core/ParkStats.h"
+#include "game/progression/MoneyBlock.h"
+#include "game/progression/OpenArea.h"
 #include "game/scenery/ObjectFader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -142,6 +147,25 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
             {"customersRemovedAtExits", stats.customersRemoved()},
             {"customersAlive", runtime.scene().FindAll<game::Customer>(true).size()},
             {"simulatedSecondsPerWallSecond", simulatedSecondsPerWallSecond}};
+}
+
+long long MoneyHeld(eng::Runtime& runtime) {
+    eng::KeyValueStore& store = runtime.store();
+    eng::Scene& scene = runtime.scene();
+    long long held = 0;
+    // Each keeps its key equal to its amount from its start on, and reads the key at its start:
+    // the key, with the component's own amount when there is none, is right either side of it.
+    if (const game::Player* player = scene.FindFirst<game::Player>())
+        held += store.GetInt(game::Player::kMoneyKey, player->money);
+    for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true))
+        held += pile->saveString.empty() ? store.GetInt(std::to_string(pile->object().id()), pile->moneyValue) : pile->moneyValue;
+    for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
+        // A stored price below 0 opens the pad as if it were 0; the pad reads it the same way.
+        const int remaining = pad->saveString.empty() ? store.GetInt(std::to_string(pad->object().id()), pad->startPrice)
+                                                      : pad->currentPrice;
+        held += static_cast<long long>(pad->startPrice) - std::max(remaining, 0);
+    }
+    return held;
 }
 
 std::string ValidUtf8(const std::string& text) {

@@ -12,9 +12,7 @@
 #include "game/characters/Customer.h"
 #include "game/characters/Player.h"
 #include "game/core/ParkStats.h"
-#include "game/progression/MoneyBlock.h"
 #include "game/progression/MoneyPoolManager.h"
-#include "game/progression/OpenArea.h"
 
 #include "app/CommandLine.h"
 
@@ -116,12 +114,8 @@ public:
         for (const game::Customer* c : scene.FindAll<game::Customer>(true)) visitors += SubtreeSize(c->object());
         const std::size_t objects = scene.objects().size() - visitors;
         const game::MoneyPoolManager* pool = game::MoneyPoolManager::Instance(runtime);
-        long long held = 0;
-        if (const game::Player* player = game::Player::Instance(runtime)) held += player->money;
-        for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
-        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) held += pad->startPrice - pad->currentPrice;
         out_ << std::llround(now) << ' ' << objects << ' ' << (pool ? pool->pooledObjects.size() : 0) << ' '
-             << ResidentKiB() << ' ' << held << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
+             << ResidentKiB() << ' ' << MoneyHeld(runtime) << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
         out_.flush();
         if (!out_) throw std::runtime_error("the samples could not be written");
     }
