@@ -8,9 +8,23 @@
 #include "game/flow/Reception.h"
 #include "game/progression/FixArea.h"
 #include "game/progression/MoneyBlock.h"
+#include "game/progression/OpenArea.h"
+#include "game/progression/OpenBumperCars.h"
+#include "game/progression/OpenCleaner.h"
+#include "game/progression/OpenEmployee.h"
+#include "game/progression/OpenFirstUpgradeSeat.h"
+#include "game/progression/OpenFoodStand.h"
+#include "game/progression/OpenHost.h"
+#include "game/progression/OpenToilet.h"
+#include "game/progression/OpenUnlock.h"
+#include "game/progression/OpenUpgradeSeat.h"
+#include "engine/input/Joystick.h"
+#include "engine/physics/BoxCollider.h"
+#include "game/characters/PlayerController.h"
 #include "game/rides/RideCycle.h"
 #include "game/services/FoodStand.h"
 #include "game/services/ItemShelf.h"
+#include "game/services/Staff.h"
 #include "game/characters/StackItem.h"
 
 #include <algorithm>
@@ -60,7 +74,56 @@ void ForEachUsable(const std::vector<eng::Ref<T>>& refs, Fn fn) {
         if (T* c = r.get(); c && Usable(*c)) fn(*c);
 }
 
+// A pad for sale as a person sees it: switched on, with a price still on its label.
+bool ForSale(const game::OpenArea& pad) { return Usable(pad) && pad.currentPrice > 0; }
+
+// The box a pad takes payment in: its trigger, as the plate on the floor shows it.
+const eng::BoxCollider* TriggerOf(const game::OpenArea& pad) {
+    for (eng::Collider* c : pad.object().GetComponents<eng::Collider>())
+        if (auto* box = dynamic_cast<const eng::BoxCollider*>(c); box && box->isTrigger) return box;
+    return nullptr;
+}
+
+// The world point under the middle of the pad's plate.
+eng::Vec3 PadCentre(const game::OpenArea& pad) {
+    const eng::BoxCollider* box = TriggerOf(pad);
+    eng::Vec3 c = box ? pad.transform().TransformPoint(box->center) : pad.transform().position();
+    c.y = 0;
+    return c;
+}
+
+// Half the plate's diagonal: a circle round the pad that holds all of it, whatever its turn.
+float PadReach(const game::OpenArea& pad) {
+    const eng::BoxCollider* box = TriggerOf(pad);
+    if (!box) return 0;
+    const eng::Vec3 size = box->size * pad.transform().lossyScale();
+    return 0.5f * std::hypot(size.x, size.z);
+}
+
+// Whether a point lies over the pad's plate, or within `margin` of its edge.
+bool Over(const game::OpenArea& pad, eng::Vec3 point, float margin) {
+    const eng::BoxCollider* box = TriggerOf(pad);
+    if (!box) return false;
+    const eng::Vec3 scale = glm::max(glm::abs(pad.transform().lossyScale()), eng::Vec3(1e-4f));
+    point.y = pad.transform().TransformPoint(box->center).y;
+    const eng::Vec3 local = pad.transform().InverseTransformPoint(point) - box->center;
+    return std::abs(local.x) * scale.x <= 0.5f * box->size.x * scale.x + margin &&
+           std::abs(local.z) * scale.z <= 0.5f * box->size.z * scale.z + margin;
+}
+
 }  // namespace
+
+Autopilot::PadRank Autopilot::RankOf(const game::OpenArea& pad) {
+    if (dynamic_cast<const game::OpenUnlock*>(&pad) || dynamic_cast<const game::OpenBumperCars*>(&pad) ||
+        dynamic_cast<const game::OpenFoodStand*>(&pad) || dynamic_cast<const game::OpenToilet*>(&pad))
+        return PadRank::EarningPlace;
+    if (dynamic_cast<const game::OpenUpgradeSeat*>(&pad) || dynamic_cast<const game::OpenFirstUpgradeSeat*>(&pad))
+        return PadRank::Seats;
+    if (dynamic_cast<const game::OpenHost*>(&pad) || dynamic_cast<const game::OpenEmployee*>(&pad) ||
+        dynamic_cast<const game::OpenCleaner*>(&pad))
+        return PadRank::Helper;
+    return PadRank::Other;
+}
 
 Autopilot::Autopilot(eng::Runtime& runtime)
     : runtime_(runtime), steering_(runtime, runtime.System<eng::InputSystem>()) {}
@@ -69,6 +132,7 @@ const char* Autopilot::JobName(Job job) {
     switch (job) {
         case Job::None: return "none";
         case Job::Repair: return "repair";
+        case Job::Buy: return "buy";
         case Job::Ride: return "ride";
         case Job::Supply: return "supply";
         case Job::Desk: return "desk";
@@ -84,29 +148,114 @@ void Autopilot::BeforeFrame() {
         target_ = 0;
         return;
     }
+    // A tour holds the player: pushing the stick now would only count as blocked and send the
+    // pilot sidestepping once the view comes back.
+    if (Frozen()) {
+        steering_.Release();
+        ForgetBlocking();
+        return;
+    }
     Choose();
-    if (target_ != 0) Walk();
+    const bool pushing = target_ != 0 && Walk();
+    if (pushing) return;
+    // Letting go of the stick on a pad pays for it: step off first.
+    eng::Vec3 me(0);
+    steering_.PlayerPosition(me);
+    if (const game::OpenArea* pad = UnwantedPadUnder(me)) {
+        eng::Vec3 away = me - PadCentre(*pad);
+        away.y = 0;
+        if (glm::length(away) < 1e-4f) away = eng::Vec3(1, 0, 0);
+        steering_.Toward(me + glm::normalize(away) * (PadReach(*pad) + kPadClearance));
+    }
 }
 
-void Autopilot::Walk() {
+bool Autopilot::Frozen() const {
+    game::Player* player = runtime_.scene().FindFirst<game::Player>();
+    auto* controller = player ? player->GetComponent<game::PlayerController>() : nullptr;
+    if (!controller) return false;
+    eng::Joystick* stick = controller->variableJoystick.get();
+    return !controller->canMove || (stick && !stick->isShown());
+}
+
+void Autopilot::ForgetBlocking() {
+    stillFrames_ = 0;
+    sidestepUntil_ = 0;
+    sidesteps_ = 0;
+    steering_.PlayerPosition(lastPosition_);
+}
+
+const game::OpenArea* Autopilot::UnwantedPadUnder(eng::Vec3 me) const {
+    for (const auto& ref : pads_) {
+        const game::OpenArea* pad = ref.get();
+        if (!pad || !ForSale(*pad)) continue;
+        if (job_ == Job::Buy && pad->object().id() == target_) continue;
+        if (Over(*pad, me, kPadClearance)) return pad;
+    }
+    return nullptr;
+}
+
+eng::Vec3 Autopilot::AroundPads(eng::Vec3 me, eng::Vec3 goal) const {
+    me.y = 0;
+    eng::Vec3 flatGoal = goal;
+    flatGoal.y = 0;
+    const eng::Vec3 way = flatGoal - me;
+    const float length2 = glm::dot(way, way);
+    if (length2 < 1e-6f) return goal;
+    // The first pad across the straight way, nearest along it.
+    const game::OpenArea* first = nullptr;
+    float firstAlong = 2;
+    eng::Vec3 firstClosest(0);
+    for (const auto& ref : pads_) {
+        const game::OpenArea* pad = ref.get();
+        if (!pad || !ForSale(*pad)) continue;
+        if (job_ == Job::Buy && pad->object().id() == target_) continue;
+        const eng::Vec3 c = PadCentre(*pad);
+        const float reach = PadReach(*pad) + kPadClearance;
+        // Already over it, or going to a place beside it: walking straight on pays nothing.
+        if (glm::length(me - c) < reach || glm::length(flatGoal - c) < reach) continue;
+        const float along = std::clamp(glm::dot(c - me, way) / length2, 0.0f, 1.0f);
+        const eng::Vec3 closest = me + way * along;
+        if (glm::length(closest - c) >= reach || along >= firstAlong) continue;
+        first = pad;
+        firstAlong = along;
+        firstClosest = closest;
+    }
+    if (!first) return goal;
+    // Aim past the pad's rim on the side the straight way already passes it.
+    const eng::Vec3 c = PadCentre(*first);
+    eng::Vec3 side = firstClosest - c;
+    if (glm::length(side) < 1e-4f) side = eng::Vec3(-way.z, 0, way.x);
+    const float reach = PadReach(*first) + kPadClearance;
+    eng::Vec3 aim = c + glm::normalize(side) * reach * kRimAim;
+    aim.y = goal.y;
+    return aim;
+}
+
+bool Autopilot::Walk() {
     const std::uint64_t frame = runtime_.time().frameCount();
     eng::Vec3 me(0);
     steering_.PlayerPosition(me);
     eng::SceneObject* goal = runtime_.scene().FindById(target_);
+    if (!goal) {
+        steering_.Release();
+        return false;
+    }
     const bool sidestepping = sidestepUntil_ != 0 && frame < sidestepUntil_;
-    const Steering::Progress progress = sidestepping ? steering_.Toward(sidestepGoal_) : steering_.TowardObject(target_);
+    const Steering::Progress progress =
+        sidestepping ? steering_.Toward(sidestepGoal_) : steering_.Toward(AroundPads(me, goal->transform().position()));
     if (sidestepping && progress != Steering::Progress::Walking) sidestepUntil_ = frame;
     if (sidestepUntil_ != 0 && frame >= sidestepUntil_ + kSameSideWindow) sidestepUntil_ = 0;
 
     eng::Vec3 moved = me - lastPosition_;
     moved.y = 0;
     lastPosition_ = me;
-    stillFrames_ = progress == Steering::Progress::Walking && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
-    if (stillFrames_ < kBlockedFrames || !goal) return;
+    const bool pushing = progress == Steering::Progress::Walking;
+    stillFrames_ = pushing && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
+    if (stillFrames_ < kBlockedFrames) return pushing;
     stillFrames_ = 0;
     eng::Vec3 ahead = goal->transform().position() - me;
     ahead.y = 0;
-    if (glm::length(ahead) < 1e-4f) return;
+    if (glm::length(ahead) < 1e-4f) return pushing;
     ahead = glm::normalize(ahead);
     // Blocked long after the last step aside: start afresh on the other hand. Blocked again
     // soon after one: the obstacle is wider than the step, so step further the same way; blocked
@@ -122,6 +271,7 @@ void Autopilot::Walk() {
     const float reach = kSidestepReach * static_cast<float>(std::min(sidesteps_, kMaxSidestepGrowth));
     sidestepGoal_ = me + aside * reach - ahead * kBackOff;
     sidestepUntil_ = frame + static_cast<std::uint64_t>(kSidestepFrames * std::min(sidesteps_, kMaxSidestepGrowth));
+    return pushing;
 }
 
 void Autopilot::Survey() {
@@ -137,6 +287,24 @@ void Autopilot::Survey() {
     piles_ = RefsOf<game::MoneyBlock>(scene);
     stands_ = RefsOf<game::FoodStand>(scene);
     shelves_ = RefsOf<game::ItemShelf>(scene);
+    workers_ = RefsOf<game::Staff>(scene);
+    pads_ = RefsOf<game::OpenArea>(scene);
+}
+
+game::OpenArea* Autopilot::WantedPad(long long money) const {
+    game::OpenArea* best = nullptr;
+    for (const auto& ref : pads_) {
+        game::OpenArea* pad = ref.get();
+        if (!pad || !ForSale(*pad) || pad->currentPrice > money) continue;
+        if (!best) {
+            best = pad;
+            continue;
+        }
+        const PadRank rank = RankOf(*pad), bestRank = RankOf(*best);
+        // Strictly better only: of equals, the pad met first in the scene stays.
+        if (rank < bestRank || (rank == bestRank && pad->startPrice > best->startPrice)) best = pad;
+    }
+    return best;
 }
 
 const eng::Component* Autopilot::SupplyTarget() {
@@ -148,13 +316,30 @@ const eng::Component* Autopilot::SupplyTarget() {
         const game::StackItem* front = shelf.itemList.empty() ? nullptr : shelf.itemList.front().get();
         return front ? front->GetItemType() : game::ItemType::None;
     };
+    const std::vector<game::Staff*> workers = Live(workers_);
+    // A worker walking to or from a stand is stocking it; boxes from both would only wait.
+    auto stocked = [&workers](game::FoodStand& stand) {
+        return std::any_of(workers.begin(), workers.end(), [&stand](game::Staff* worker) {
+            return worker->currentIGetItemInstance.get() == static_cast<game::IGetItem*>(&stand);
+        });
+    };
+    auto slots = [](const game::FoodStand& stand) { return static_cast<int>(stand.loadBarObjects.size()); };
+    auto needsPlayer = [&](game::FoodStand& stand) {
+        return stand.CanGetFood() && static_cast<float>(stand.GetCapacity()) <= kLowStock * static_cast<float>(slots(stand)) &&
+               !stocked(stand);
+    };
 
     if (!player->IsStackEmpty()) {
         const game::ItemType carried = player->GetStackType();
-        // Filling up at the shelf: stay until the stack is full.
-        if (job_ == Job::Supply && player->IsCapacityAvailable())
-            for (game::ItemShelf* shelf : Live(shelves_))
-                if (shelf->object().id() == target_ && kindOf(*shelf) == carried) return shelf;
+        // Filling up at the shelf: as many boxes as the low stands of that kind have room for.
+        if (job_ == Job::Supply && player->IsCapacityAvailable()) {
+            int room = 0;
+            for (game::FoodStand* stand : stands)
+                if (stand->supplyType == carried && needsPlayer(*stand)) room += slots(*stand) - stand->GetCapacity();
+            if (static_cast<int>(player->GetItemList().size()) < room)
+                for (game::ItemShelf* shelf : Live(shelves_))
+                    if (shelf->object().id() == target_ && kindOf(*shelf) == carried) return shelf;
+        }
         // Boxes in hand go to the emptiest stand that takes them.
         game::FoodStand* best = nullptr;
         for (game::FoodStand* stand : stands)
@@ -162,12 +347,19 @@ const eng::Component* Autopilot::SupplyTarget() {
                 best = stand;
         return best;
     }
+    // The emptiest low stand first: its line runs dry soonest.
+    game::FoodStand* neediest = nullptr;
+    game::ItemShelf* source = nullptr;
     for (game::FoodStand* stand : stands) {
-        if (stand->CanGiveFood()) continue;
+        if (!needsPlayer(*stand) || (neediest && stand->GetCapacity() >= neediest->GetCapacity())) continue;
         for (game::ItemShelf* shelf : Live(shelves_))
-            if (kindOf(*shelf) == stand->supplyType) return shelf;
+            if (kindOf(*shelf) == stand->supplyType) {
+                neediest = stand;
+                source = shelf;
+                break;
+            }
     }
-    return nullptr;
+    return source;
 }
 
 void Autopilot::Choose() {
@@ -197,6 +389,16 @@ void Autopilot::Choose() {
         });
         if (boarding) return;
     }
+    game::Player* player = runtime_.scene().FindFirst<game::Player>();
+    const long long wallet = player ? player->money : 0;
+    // Paying off a pad takes about half a second once on it; walking off would leave it part paid.
+    if (job_ == Job::Buy && wallet > 0) {
+        bool paying = false;
+        for (const auto& ref : pads_)
+            if (const game::OpenArea* pad = ref.get(); pad && pad->object().id() == target_)
+                paying = ForSale(*pad) && pad->currentPrice <= wallet && Over(*pad, me, 0);
+        if (paying) return;
+    }
 
     // Repairs first, nearest first: creation order breaks ties, so runs repeat.
     game::FixArea* repair = nullptr;
@@ -204,6 +406,18 @@ void Autopilot::Choose() {
         if (!area.IsAreaFixed() && (!repair || distance(area) < distance(*repair))) repair = &area;
     });
     if (repair) return pick(Job::Repair, *repair);
+
+    // Buying: a pad the wallet covers now, or once the piles are in it.
+    long long onPiles = 0;
+    game::MoneyBlock* fullest = nullptr;
+    ForEachUsable(piles_, [&](game::MoneyBlock& pile) {
+        onPiles += pile.moneyValue;
+        if (pile.moneyValue > 0 && (!fullest || pile.moneyValue > fullest->moneyValue)) fullest = &pile;
+    });
+    if (game::OpenArea* pad = WantedPad(wallet + onPiles)) {
+        if (pad->currentPrice <= wallet) return pick(Job::Buy, *pad);
+        if (fullest) return pick(Job::Collect, *fullest);
+    }
 
     // Whether the desk could send anyone on: asked once, and only when a choice hangs on it.
     std::optional<bool> deskCanFeedKnown;
@@ -232,10 +446,6 @@ void Autopilot::Choose() {
     // A stand out of stock keeps its whole line waiting; boxes in hand are worth nothing.
     if (const eng::Component* supply = SupplyTarget()) return pick(Job::Supply, *supply);
 
-    game::MoneyBlock* fullest = nullptr;
-    ForEachUsable(piles_, [&](game::MoneyBlock& pile) {
-        if (pile.moneyValue > 0 && (!fullest || pile.moneyValue > fullest->moneyValue)) fullest = &pile;
-    });
     if (fullest && fullest->moneyValue >= kWorthATrip) return pick(Job::Collect, *fullest);
 
     if (reception && !reception->IsHostActive() && deskCanFeed()) return pick(Job::Desk, *reception);

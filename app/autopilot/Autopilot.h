@@ -18,6 +18,8 @@ class FixArea;
 class FoodStand;
 class ItemShelf;
 class MoneyBlock;
+class Staff;
+class OpenArea;
 class Reception;
 class RideCycle;
 }  // namespace game
@@ -30,18 +32,37 @@ namespace app {
 // so it cannot do anything a person could not.
 //
 // Each frame it picks one job, in this order:
-//   - finish a ring that is filling under it (walking off would throw the fill away);
-//   - repair a broken ride (a broken ride earns nothing and soon blocks its line);
+//   - finish a ring that is filling under it (walking off would throw the fill away), and a
+//     pad it is paying off;
+//   - repair a broken ride or toilet (a broken ride earns nothing and soon blocks its line);
+//   - buy the wanted pad (below) when the wallet covers it: a purchase takes a second, so it
+//     never waits behind hosting; when the wallet alone falls short but the wallet and the
+//     piles together cover it, collect the fullest pile first;
 //   - host a ride that can fill its seats, or whose waiting riders nobody else will join;
-//   - stock a stand that has run out: fill the stack at a shelf of the stand's box kind,
-//     then carry it over (boxes in hand always go to a stand that takes them);
+//   - stock a stand that runs low and that no worker is already stocking: fill the stack at
+//     a shelf of the stand's box kind, as many boxes as such stands have room for, then carry
+//     them over (boxes in hand always go to a stand that takes them);
 //   - collect a pile worth the walk;
 //   - host the desk while customers wait and some ride can take them;
 //   - otherwise collect the fullest pile, or wait at the desk, where all income starts.
 // Its choices depend only on the scene, so a fixed seed gives the same run every time.
+//
+// The wanted pad is the one among the switched-on pads for sale, whose remaining price the
+// wallet and the piles cover, that opens most: what the pad sells (its kind, as its sign
+// shows a person) ranks first, by PadRank; then the higher full price (a dearer pad opens
+// more); then the pad met first in the scene. The pilot pays only on that pad, standing on
+// it with the stick released; it walks round every other pad on its way, and never lets go
+// of the stick on one, so it pays nothing it did not mean to. While a tour holds the view
+// (the stick is gone from the screen) it lets go and waits, and walks on afresh afterwards.
 class Autopilot {
 public:
-    enum class Job { None, Repair, Ride, Supply, Desk, Collect, Wait };
+    enum class Job { None, Repair, Buy, Ride, Supply, Desk, Collect, Wait };
+
+    // What a pad sells, best first: a new place that earns (a ride, a stand, the toilet), then
+    // seats for a ride that earns already, then helpers who save the player walks (hosts,
+    // workers, the cleaner), then a pad that shows nothing it opens.
+    enum class PadRank { EarningPlace, Seats, Helper, Other };
+    static PadRank RankOf(const game::OpenArea& pad);
 
     explicit Autopilot(eng::Runtime& runtime);
 
@@ -55,6 +76,10 @@ public:
     // [Units: money] A pile holding this much is worth a break from the desk: about two
     // runs' takings of a ride, a dozen admissions at the desk.
     static constexpr int kWorthATrip = 60;
+
+    // [Units: share of a stand's stock] A stand showing this share of its stock or less is
+    // low: a trip to the shelf and back takes about as long as selling the rest.
+    static constexpr float kLowStock = 0.5f;
 
     // [Units: frames] How often the pilot looks the scene over again for places that have
     // appeared since (an unlocked ride). Looking every frame would cost more than the game.
@@ -77,15 +102,30 @@ public:
     static constexpr float kBackOff = 1.0f;
     // [Units: world units] Moving less than this in a frame counts as not moving.
     static constexpr float kStillDistance = 0.01f;
+    // [Units: world units] How far from a pad's edge the pilot keeps when it walks round one
+    // it does not want: the player's body (about 0.3 in radius) touches the trigger earlier.
+    static constexpr float kPadClearance = 0.6f;
+    // How far past that rim, as a share of it, the pilot aims while it passes a pad: far
+    // enough that the way on from there no longer crosses the pad.
+    static constexpr float kRimAim = 1.5f;
 
 private:
     void Choose();
-    // Steers toward the target, stepping aside while blocked.
-    void Walk();
+    // Steers toward the target, stepping aside while blocked; true while the stick is pushed.
+    bool Walk();
     // Finds the places the pilot works at, switched on or not.
     void Survey();
     // The stand or shelf to walk to for the supply job; nullptr when no stand needs the player.
     const eng::Component* SupplyTarget();
+    // The pad the pilot would buy with `money` to spend; nullptr when none is for sale within it.
+    game::OpenArea* WantedPad(long long money) const;
+    // Where to aim on the way to `goal` so as to pass round any pad but the one it buys.
+    eng::Vec3 AroundPads(eng::Vec3 me, eng::Vec3 goal) const;
+    // A pad for sale, other than the one being bought, whose trigger the player stands in.
+    const game::OpenArea* UnwantedPadUnder(eng::Vec3 me) const;
+    // True while a tour holds the player still: the stick is off the screen.
+    bool Frozen() const;
+    void ForgetBlocking();
 
     eng::Runtime& runtime_;
     Steering steering_;
@@ -108,6 +148,8 @@ private:
     std::vector<eng::Ref<game::MoneyBlock>> piles_;
     std::vector<eng::Ref<game::FoodStand>> stands_;
     std::vector<eng::Ref<game::ItemShelf>> shelves_;
+    std::vector<eng::Ref<game::Staff>> workers_;
+    std::vector<eng::Ref<game::OpenArea>> pads_;
 };
 
 }  // namespace app
