@@ -149,6 +149,15 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
             {"simulatedSecondsPerWallSecond", simulatedSecondsPerWallSecond}};
 }
 
+namespace {
+// What is left to pay on a pad: its own count once it has started, the save's before. A stored
+// price below 0 opens the pad as if it were 0; the pad reads it the same way.
+int RemainingPrice(eng::KeyValueStore& store, const game::OpenArea& pad) {
+    if (!pad.saveString.empty()) return pad.currentPrice;
+    return std::max(store.GetInt(std::to_string(pad.object().id()), pad.startPrice), 0);
+}
+}  // namespace
+
 long long MoneyHeld(eng::Runtime& runtime) {
     eng::KeyValueStore& store = runtime.store();
     eng::Scene& scene = runtime.scene();
@@ -159,13 +168,18 @@ long long MoneyHeld(eng::Runtime& runtime) {
         held += store.GetInt(game::Player::kMoneyKey, player->money);
     for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true))
         held += pile->saveString.empty() ? store.GetInt(std::to_string(pile->object().id()), pile->moneyValue) : pile->moneyValue;
-    for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
-        // A stored price below 0 opens the pad as if it were 0; the pad reads it the same way.
-        const int remaining = pad->saveString.empty() ? store.GetInt(std::to_string(pad->object().id()), pad->startPrice)
-                                                      : pad->currentPrice;
-        held += static_cast<long long>(pad->startPrice) - std::max(remaining, 0);
-    }
+    for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true))
+        held += static_cast<long long>(pad->startPrice) - RemainingPrice(store, *pad);
     return held;
+}
+
+PadCount CountPads(eng::Runtime& runtime) {
+    PadCount count;
+    for (const game::OpenArea* pad : runtime.scene().FindAll<game::OpenArea>(true)) {
+        ++count.total;
+        if (RemainingPrice(runtime.store(), *pad) == 0) ++count.open;
+    }
+    return count;
 }
 
 std::string ValidUtf8(const std::string& text) {

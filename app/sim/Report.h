@@ -35,6 +35,14 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
 // save says, not its level default, so opening it later neither makes nor loses a coin here.
 long long MoneyHeld(eng::Runtime& runtime);
 
+// The park's price pads, and how many are paid off, as the save has it for those that have not
+// started yet.
+struct PadCount {
+    int open = 0;
+    int total = 0;
+};
+PadCount CountPads(eng::Runtime& runtime);
+
 // Text in a report is whatever the game held: store keys from an edited save, names and
 // paths in the log. A copy where every string and key is valid UTF-8, each byte that is not
 // written as the four characters \xNN, so a report always parses and nothing is lost silently.

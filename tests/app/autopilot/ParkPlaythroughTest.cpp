@@ -32,7 +32,7 @@ class ParkPlaythroughTest : public ::testing::Test {
 protected:
     static constexpr std::uint64_t kSeed = 1;
     // [Units: s] Played with the autopilot from the fresh save.
-    static constexpr double kPlaySeconds = 120;
+    static constexpr double kPlaySeconds = 300;
     // [Units: s] With the stick let go, how long no pad may open before the run counts as
     // settled: longer than the longest delayed reveal after an opening (a seat upgrade's next
     // pad, 9.1 s after its last coin), so nothing the save already implies is still on its way.
