@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,7 +32,8 @@ namespace fs = std::filesystem;
 class ParkPlaythroughTest : public ::testing::Test {
 protected:
     static constexpr std::uint64_t kSeed = 1;
-    // [Units: s] Played with the autopilot from the fresh save.
+    // [Units: s] Played with the autopilot from the fresh save in every test run; the whole
+    // park's run (scripts/park-e2e.sh) sets IDLEPARK_PLAYTHROUGH_SECONDS on a release build.
     static constexpr double kPlaySeconds = 300;
     // [Units: s] With the stick let go, how long no pad may open before the run counts as
     // settled: longer than the longest delayed reveal after an opening (a seat upgrade's next
@@ -49,6 +51,18 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
+
+    static double PlaySeconds() {
+        const char* env = std::getenv("IDLEPARK_PLAYTHROUGH_SECONDS");
+        if (!env || !*env) return kPlaySeconds;
+        char* end = nullptr;
+        const double seconds = std::strtod(env, &end);
+        if (*end != '\0' || !(seconds > 0)) {
+            ADD_FAILURE() << "IDLEPARK_PLAYTHROUGH_SECONDS: expected a number of seconds above 0, got " << env;
+            return kPlaySeconds;
+        }
+        return seconds;
+    }
 
     std::unique_ptr<eng::Runtime> Start() {
         GameOptions options;
@@ -89,7 +103,8 @@ TEST_F(ParkPlaythroughTest, WhatTheAutopilotBuildsComesBackOnTheNextStartWithEve
         // Before the first frame: the level's wallet and piles, and nothing paid on any pad.
         const long long heldAtStart = MoneyHeld(*runtime);
         Autopilot pilot(*runtime);
-        while (runtime->time().unscaledTime() < kPlaySeconds - eng::Time::kTolerance) {
+        const double playSeconds = PlaySeconds();
+        while (runtime->time().unscaledTime() < playSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
             runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
             opened = OpenPads(*runtime, opened);
