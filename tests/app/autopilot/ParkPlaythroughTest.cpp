@@ -73,11 +73,11 @@ protected:
         return CreateGame(options);
     }
 
-    static std::map<int, double> OpenPads(eng::Runtime& runtime, std::map<int, double> known) {
+    // Adds the pads paid off since the last look, with the time they were first seen open.
+    static void NoteOpenings(eng::Runtime& runtime, std::map<int, double>& opened) {
         for (const game::OpenArea* pad : runtime.scene().FindAll<game::OpenArea>(true))
             if (!pad->saveString.empty() && pad->currentPrice == 0)
-                known.emplace(pad->object().id(), runtime.time().unscaledTime());
-        return known;
+                opened.emplace(pad->object().id(), runtime.time().unscaledTime());
     }
 
     static std::uint64_t OpenAreaSounds(eng::Runtime& runtime) {
@@ -107,7 +107,7 @@ TEST_F(ParkPlaythroughTest, WhatTheAutopilotBuildsComesBackOnTheNextStartWithEve
         while (runtime->time().unscaledTime() < playSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
             runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
-            opened = OpenPads(*runtime, opened);
+            NoteOpenings(*runtime, opened);
         }
         // The stick let go: whatever was opening finishes, and the last opening's delayed
         // reveals land.
@@ -119,7 +119,7 @@ TEST_F(ParkPlaythroughTest, WhatTheAutopilotBuildsComesBackOnTheNextStartWithEve
         while (runtime->time().unscaledTime() - lastOpening < kQuietSeconds && runtime->time().unscaledTime() < settleEnd) {
             runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
             const std::size_t before = opened.size();
-            opened = OpenPads(*runtime, opened);
+            NoteOpenings(*runtime, opened);
             if (opened.size() != before) lastOpening = runtime->time().unscaledTime();
         }
         ASSERT_LT(runtime->time().unscaledTime(), settleEnd) << "pads kept opening with the stick let go";
