@@ -153,7 +153,7 @@ namespace {
 // What is left to pay on a pad: its own count once it has started, the save's before. A stored
 // price below 0 opens the pad as if it were 0; the pad reads it the same way.
 int RemainingPrice(eng::KeyValueStore& store, const game::OpenArea& pad) {
-    if (!pad.saveString.empty()) return pad.currentPrice;
+    if (pad.Started()) return pad.currentPrice;
     return std::max(store.GetInt(std::to_string(pad.object().id()), pad.startPrice), 0);
 }
 }  // namespace

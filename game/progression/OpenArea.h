@@ -54,6 +54,8 @@ public:
     void StartUp();
     // Switches `object` on, and starts it at once when it is a price pad.
     static void SwitchOn(eng::SceneObject& object);
+    // Whether the pad has read its save: before that, `currentPrice` is not yet its price.
+    bool Started() const { return started_; }
 
     // The step rule: what one physics step moves from a wallet of `money` into the pad.
     static int StepSize(int currentPrice, int startPrice, int money);

@@ -99,7 +99,7 @@ inline SurvivingState CaptureSurvivingState(eng::Runtime& runtime, int levelIdLi
         if (seat->object().activeSelf()) s.unlockedSeats.insert(seat->object().id());
     // A pad that never started (still switched off in the level) has not been bought either.
     for (const OpenArea* pad : scene.FindAll<OpenArea>(true))
-        if (!pad->saveString.empty() && pad->currentPrice == 0) s.openPads.insert(pad->object().id());
+        if (pad->Started() && pad->currentPrice == 0) s.openPads.insert(pad->object().id());
     return s;
 }
 

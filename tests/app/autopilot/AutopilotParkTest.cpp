@@ -17,6 +17,7 @@
 #include "game/rides/RideCycle.h"
 #include "game/services/FoodStand.h"
 #include "game/services/PortableToilet.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,6 +41,8 @@ class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
     static constexpr std::uint64_t kSeed = 11;
+    // The shipped park's pad that hires the bumper cars' host.
+    static constexpr int kArenaHostPad = 2710;
     // [Units: m] How far a bumper car may be pressed into the floor in a crash.
     static constexpr float kCarFloorGive = 0.2f;
     // Cosine of the most a bumper car may lean.
@@ -62,6 +65,13 @@ protected:
         options.level = "IdleBase";
         options.savePath = (dir_ / "save.db").string();
         options.seed = kSeed;
+        // The park as a whole, every ride, stand and worker bought, and of the hosts only the
+        // arena's hired: the pilot works the desk and the other six rides.
+        const std::string level = DefaultLevelsDir() + "/IdleBase.json";
+        std::set<int> unhired;
+        for (int pad : game::test::PadIds(game::test::ReadLevel(level), "OpenHost"))
+            if (pad != kArenaHostPad) unhired.insert(pad);
+        game::test::OpenEveryPadInSave(options.savePath, level, unhired);
         runtime_ = CreateGame(options);
         Autopilot pilot(*runtime_);
 
@@ -69,11 +79,12 @@ protected:
         walletAtStart_ = game::Player::Instance(*runtime_)->money;
         playerStart_ = game::Player::Instance(*runtime_)->transform().position();
         for (game::MoneyBlock* pile : scene().FindAll<game::MoneyBlock>(true)) pilesAtStart_ += pile->moneyValue;
+        // The rides, arena and cars are switched on by their pads' restore in the first frame.
         std::vector<eng::Ref<game::RideCycle>> rides;
-        for (game::RideCycle* ride : scene().FindAll<game::RideCycle>()) rides.push_back(ride->RefAs<game::RideCycle>());
+        for (game::RideCycle* ride : scene().FindAll<game::RideCycle>(true)) rides.push_back(ride->RefAs<game::RideCycle>());
         // The arena's floor: the square the centres of its walls enclose.
         eng::Vec3 arenaMin(1e9f), arenaMax(-1e9f);
-        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>()) {
+        for (game::BumperCarBorder* wall : scene().FindAll<game::BumperCarBorder>(true)) {
             arenaMin = glm::min(arenaMin, wall->transform().position());
             arenaMax = glm::max(arenaMax, wall->transform().position());
         }
@@ -81,13 +92,18 @@ protected:
         // in a crash, but never as high as the walls.
         const float wallTop = 2 * arenaMax.y;
         std::vector<eng::Ref<game::BumperCar>> cars;
-        for (game::BumperCar* car : scene().FindAll<game::BumperCar>()) cars.push_back(car->RefAs<game::BumperCar>());
+        for (game::BumperCar* car : scene().FindAll<game::BumperCar>(true)) cars.push_back(car->RefAs<game::BumperCar>());
         carsWatched_ = cars.size();
 
+        bool padsCounted = false;
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
             jobs_.insert(pilot.job());
             runtime_->RunFrame(eng::Runtime::kHeadlessFrameTime);
+            // The pads read their save in the first frame: what the bought ones hold is known
+            // from then on, and only the pilot's purchases change it.
+            if (!padsCounted) padsAtStart_ = PaidIntoPads();
+            padsCounted = true;
             for (const auto& ref : rides) {
                 game::RideCycle* ride = ref.get();
                 if (!ride) continue;
@@ -113,6 +129,12 @@ protected:
     }
 
     eng::Scene& scene() { return runtime_->scene(); }
+    long long PaidIntoPads() {
+        long long sum = 0;
+        for (const game::OpenArea* pad : scene().FindAll<game::OpenArea>(true))
+            if (pad->Started()) sum += pad->startPrice - pad->currentPrice;
+        return sum;
+    }
     const game::ParkStats& stats() { return game::ParkStats::Of(*runtime_); }
 
     void EveryRideRanAndABreakdownWasRepaired();
@@ -126,6 +148,7 @@ protected:
     eng::Vec3 playerStart_{0};
     long long walletAtStart_ = 0;
     long long pilesAtStart_ = 0;
+    long long padsAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
     std::size_t carsWatched_ = 0;
@@ -220,8 +243,10 @@ void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
     EXPECT_EQ(store.GetInt("money", -1), player->money);
     EXPECT_GT(stats().moneyPaid(), 0);
     EXPECT_GT(stats().moneyCollected(), 0);
-    EXPECT_EQ(player->money + piles, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
-    EXPECT_EQ(player->money, walletAtStart_ + stats().moneyCollected());
+    // The pilot buys the hosts it can afford: what it paid into pads left the wallet.
+    const long long spentOnPads = PaidIntoPads() - padsAtStart_;
+    EXPECT_EQ(player->money + piles + spentOnPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
+    EXPECT_EQ(player->money + spentOnPads, walletAtStart_ + stats().moneyCollected());
 }
 
 void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {

@@ -3,6 +3,7 @@
 
 #include "engine/core/Runtime.h"
 #include "game/progression/FixArea.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,7 @@ protected:
         options.level = file.string();
         options.savePath = (dir_ / "save.db").string();
         options.seed = 3;
+        game::test::OpenEveryPadInSave(options.savePath, file.string());
         runtime_ = CreateGame(options);
     }
     static void Patch(nlohmann::json& objects) {

@@ -76,7 +76,7 @@ protected:
     // Adds the pads paid off since the last look, with the time they were first seen open.
     static void NoteOpenings(eng::Runtime& runtime, std::map<int, double>& opened) {
         for (const game::OpenArea* pad : runtime.scene().FindAll<game::OpenArea>(true))
-            if (!pad->saveString.empty() && pad->currentPrice == 0)
+            if (pad->Started() && pad->currentPrice == 0)
                 opened.emplace(pad->object().id(), runtime.time().unscaledTime());
     }
 

@@ -8,7 +8,9 @@
 #include "engine/render/CharacterLook.h"
 #include "game/characters/AnimState.h"
 #include "game/characters/AnimationController.h"
+#include "game/scenery/Cleaner.h"
 #include "game/scenery/Rabbit.h"
+#include "tests/common/OpenPark.h"
 
 #include <cmath>
 #include <string>
@@ -36,6 +38,7 @@ std::vector<LayerState> PersonStates() {
     return out;
 }
 const std::vector<LayerState> kHostStates{{"Base Layer", "Idle"}, {"Base Layer", "Host"}};
+const std::vector<LayerState> kCleanerStates{{"Base Layer", game::Rabbit::kIdleState}, {"Base Layer", game::Cleaner::kWalkState}};
 
 // The state a layer rests in; every other state of the layer must look different from it.
 std::string RestOf(const std::string& layer) { return layer == "Base Layer" ? "Idle" : "Empty"; }
@@ -68,12 +71,14 @@ using FigureStatesTest = RenderFixture;
 // missing from a controller would leave the figure in its last one, and a state the
 // renderer does not know would draw as standing.
 TEST_F(FigureStatesTest, EveryStateTheGameUsesIsInTheFiguresControllersAndHasAPose) {
+    // Every ride bought, so each host stands in a park that runs.
+    game::test::OpenEveryPad(t.runtime.store(), eng::test::SourcePath("levels/IdleBase.json"));
     eng::LevelLoader::LoadFile(t.runtime, eng::test::SourcePath("levels/IdleBase.json"));
     auto customer = t.runtime.System<eng::TemplateLibrary>().Find("Customer");
     ASSERT_TRUE(customer);
     eng::Instantiate(t.runtime, *customer, eng::Vec3(0, 0, 0), eng::IdentityQuat());
 
-    int people = 0, hosts = 0;
+    int people = 0, hosts = 0, cleaners = 0;
     for (eng::CharacterLook* look : t.scene().FindAll<eng::CharacterLook>(true)) {
         eng::SceneObject& figure = look->object();
         SCOPED_TRACE(figure.name() + " #" + std::to_string(figure.id()));
@@ -81,11 +86,13 @@ TEST_F(FigureStatesTest, EveryStateTheGameUsesIsInTheFiguresControllersAndHasAPo
         eng::Animator* animator = look->animator();
         ASSERT_NE(animator, nullptr);
         const bool person = figure.GetComponent<game::AnimationController>() != nullptr;
-        ++(person ? people : hosts);
+        const bool cleaner = figure.GetComponent<game::Cleaner>() != nullptr;
+        ++(person ? people : cleaner ? cleaners : hosts);
+        const std::vector<LayerState> states = person ? PersonStates() : cleaner ? kCleanerStates : kHostStates;
 
         t.Frames(1);
         const std::vector<FigurePart> rest = PoseNow(*look, *animator);
-        for (const LayerState& s : person ? PersonStates() : kHostStates) {
+        for (const LayerState& s : states) {
             SCOPED_TRACE(s.layer + "/" + s.state);
             const int layer = animator->LayerIndex(s.layer);
             ASSERT_GE(layer, 0) << "no such layer";
@@ -98,8 +105,10 @@ TEST_F(FigureStatesTest, EveryStateTheGameUsesIsInTheFiguresControllersAndHasAPo
             animator->Play(RestOf(s.layer), layer);
         }
     }
-    EXPECT_EQ(people, 3);
-    EXPECT_GE(hosts, 4);
+    // The keeper, a customer and the two workers; the cleaner; a host at the desk and every ride.
+    EXPECT_EQ(people, 4);
+    EXPECT_EQ(cleaners, 1);
+    EXPECT_GE(hosts, 8);
 }
 
 // The same for the park's animals: a rabbit runs and rests in states its controller has and
@@ -108,6 +117,7 @@ TEST_F(FigureStatesTest, EveryStateARabbitRunsInIsInItsControllerAndHasAPose) {
     eng::LevelLoader::LoadFile(t.runtime, eng::test::SourcePath("levels/IdleBase.json"));
     int rabbits = 0;
     for (game::Rabbit* rabbit : t.scene().FindAll<game::Rabbit>(true)) {
+        if (rabbit->object().GetComponent<game::Cleaner>()) continue;  // a person, checked with the people
         SCOPED_TRACE(rabbit->object().name() + " #" + std::to_string(rabbit->object().id()));
         ++rabbits;
         auto* look = rabbit->object().GetComponentInChildren<eng::AnimalLook>(true);

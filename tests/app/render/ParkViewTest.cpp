@@ -10,6 +10,7 @@
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
 #include "game/progression/FixArea.h"
+#include "tests/common/OpenPark.h"
 
 #include <algorithm>
 #include <array>
@@ -90,6 +91,8 @@ protected:
     void StartPark(WindowShape shape) {
         t.UseLevelsFolder();
         t.runtime.System<eng::Display>().SetSize(shape.width, shape.height);
+        // The whole park, every ride bought.
+        game::test::OpenEveryPad(t.runtime.store(), eng::test::SourcePath("levels/IdleBase.json"));
         t.runtime.LoadScene("IdleBase");
         t.Seconds(1);  // the camera has settled behind the keeper
     }

@@ -1,13 +1,16 @@
 #include "app/sim/SimCommand.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace app {
 namespace {
@@ -17,21 +20,48 @@ using nlohmann::json;
 
 // Object ids of the shipped park the run steers to.
 constexpr int kDeskZone = 525, kCrossPath = 202, kShelf = 1410, kIceCreamStand = 1500;
-// The two rides the small park leaves out (their whole id blocks).
-constexpr int kFirstLeftOut = 800, kLastLeftOut = 999;
+// The two rides the small park leaves out: what their pads raise, and the pads for their
+// hosts and seats.
+constexpr int kLeftOutRides[] = {2290, 2390};
+constexpr std::pair<int, int> kLeftOutPads[] = {{2210, 2239}, {2310, 2339}};
 
-// A small park made from the shipped one: the desk, the carousel and the whole supply room
-// (shelf, both stands, the toilet with its repair zone, the worker), without the other rides.
+bool LeftOut(int id) {
+    for (auto [first, last] : kLeftOutPads)
+        if (id >= first && id <= last) return true;
+    return false;
+}
+
+// Drops the left-out pads and empties the left-out rides, and takes what is gone out of
+// every pad's lists, so the rides' own pads still open (onto nothing) and pass the chain on.
+void Prune(json& objects) {
+    json kept = json::array();
+    for (auto& o : objects) {
+        const int id = o.value("id", 0);
+        if (LeftOut(id)) continue;
+        if (std::find(std::begin(kLeftOutRides), std::end(kLeftOutRides), id) != std::end(kLeftOutRides))
+            o["children"] = json::array();
+        if (o.contains("components"))
+            for (auto& c : o["components"])
+                for (const char* list : {"openObjects", "closeObjects"})
+                    if (c.contains(list)) {
+                        json refs = json::array();
+                        for (auto& r : c[list])
+                            if (!LeftOut(std::stoi(r.get<std::string>().substr(1)))) refs.push_back(r);
+                        c[list] = refs;
+                    }
+        if (o.contains("children")) Prune(o["children"]);
+        kept.push_back(o);
+    }
+    objects = kept;
+}
+
+// A small park made from the shipped one, every pad bought: the desk, the carousel and the
+// whole supply room (shelf, both stands, the toilet with its repair zone, the workers),
+// without two of the rides.
 json SmallServicesPark() {
     std::ifstream in(std::string(IDLEPARK_SOURCE_DIR) + "/levels/IdleBase.json");
     json level = json::parse(in);
-    json kept = json::array();
-    for (auto& o : level["objects"]) {
-        const int id = o.value("id", o.value("idBase", 0));
-        if (id >= kFirstLeftOut && id <= kLastLeftOut) continue;
-        kept.push_back(o);
-    }
-    level["objects"] = kept;
+    Prune(level["objects"]);
     level["scene"] = "ServicesPark";
     return level;
 }
@@ -53,6 +83,7 @@ TEST(ServicesParkSimTest, AScriptedPlayerStocksAStandBesideTheWorkerThenWorksThe
     o.game.level = (dir / "park.json").string();
     o.game.savePath = (dir / "save.db").string();
     o.game.seed = 3;
+    game::test::OpenEveryPadInSave(o.game.savePath, (dir / "park.json").string());
     o.inputPath = (dir / "steps.json").string();
     o.reportPath = (dir / "report.json").string();
     ASSERT_EQ(RunSim(o), 0);

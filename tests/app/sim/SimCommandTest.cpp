@@ -1,8 +1,10 @@
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
 #include "app/sim/SimCommand.h"
+#include "app/GameSetup.h"
 #include "engine/core/Log.h"
 #include "engine/store/SqliteStore.h"
+#include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,9 @@
 
 namespace app {
 namespace {
+
+// The shipped park's pad that hires the desk's host.
+constexpr int kDeskHostPad = 2050;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -38,6 +43,10 @@ protected:
         o.game.seed = 7;
         o.reportPath = (dir / report).string();
         return o;
+    }
+    // The shipped park with every pad bought, on this test's save.
+    void OpenThePark(const std::set<int>& except = {}) {
+        game::test::OpenEveryPadInSave((dir / "save.db").string(), DefaultLevelsDir() + "/IdleBase.json", except);
     }
     json ReadReport(const std::string& name = "report.json") {
         std::ifstream in(dir / name);
@@ -154,6 +163,7 @@ TEST_F(SimCommandTest, InputStepsWalkThePlayerWhereTheySay) {
     Write("walk.json", R"([{"at": 0.5, "walkTo": 202}, {"at": 4, "stick": [1, 0]}, {"at": 5, "stick": [0, 0]}])");
     SimOptions o = Options(6);
     o.inputPath = (dir / "walk.json").string();
+    OpenThePark();
     ASSERT_EQ(RunSim(o), 0);
     const json report = ReadReport();
     json player;
@@ -223,8 +233,10 @@ TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCoun
     a.autopilot = true;
     SimOptions b = a;
     b.reportPath = (dir / "b.json").string();
+    OpenThePark();
     ASSERT_EQ(RunSim(a), 0);
     fs::remove(dir / "save.db");
+    OpenThePark();
     ASSERT_EQ(RunSim(b), 0);
     const json ra = ReadReport("a.json"), rb = ReadReport("b.json");
     EXPECT_EQ(ra["checksum"], rb["checksum"]);
@@ -242,9 +254,11 @@ TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCoun
     EXPECT_GE(s["moneyPaidIntoPiles"].get<int>(), 5 * s["admissions"].get<int>());
     EXPECT_EQ(s["customersCreated"].get<int>(), s["customersAlive"].get<int>() + s["customersRemovedAtExits"].get<int>());
     EXPECT_GT(s["simulatedSecondsPerWallSecond"].get<double>(), 0);
-    // A run without the pilot admits nobody: the desk needs someone standing at it.
+    // A run without the pilot admits nobody: the desk needs someone standing at it, unless
+    // its host is hired.
     SimOptions idle = Options(10, "idle.json");
     fs::remove(dir / "save.db");
+    OpenThePark({kDeskHostPad});
     ASSERT_EQ(RunSim(idle), 0);
     EXPECT_EQ(ReadReport("idle.json")["stats"]["admissions"], 0);
 }
