@@ -23,11 +23,24 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the economy page (docs/economy.md) promises a fresh save played by the autopilot with
+// this test's seed: the carousel's pad within the first minute, the carousel with its host and
+// both seats and the flying carpet within five, and every pad within 65 minutes.
+struct Promise {
+    const char* pad;   // the pad's object name
+    double bySeconds;  // [Units: s] simulated, from the fresh save
+};
+constexpr Promise kPromised[] = {{"CarouselPad", 60},       {"CarouselHostPad", 300}, {"CarouselSeatPad0", 300},
+                                 {"CarouselSeatPad1", 300}, {"FlyingCarpetPad", 300}};
+// [Units: s] Every pad of the park is open by then.
+constexpr double kWholeParkBy = 65 * 60;
 
 class ParkPlaythroughTest : public ::testing::Test {
 protected:
@@ -90,6 +103,26 @@ protected:
         return it == device->startsByClip().end() ? 0 : it->second;
     }
 
+    // Each promise the run was long enough to judge; the openings listed on failure.
+    static void CheckPromises(eng::Runtime& runtime, const std::map<int, double>& opened, double playSeconds) {
+        std::string seen;
+        for (const auto& [id, at] : opened) seen += " " + runtime.scene().FindById(id)->name() + "@" + std::to_string(static_cast<int>(at));
+        SCOPED_TRACE("opened:" + seen);
+        auto openedBy = [&](int id, double limit) {
+            const auto it = opened.find(id);
+            return it != opened.end() && it->second <= limit + eng::Time::kTolerance;
+        };
+        for (const Promise& promise : kPromised) {
+            if (promise.bySeconds > playSeconds) continue;
+            const eng::SceneObject* pad = runtime.scene().FindByName(promise.pad);
+            ASSERT_NE(pad, nullptr) << "the park has no pad " << promise.pad;
+            EXPECT_TRUE(openedBy(pad->id(), promise.bySeconds)) << promise.pad << " by " << promise.bySeconds << " s";
+        }
+        if (playSeconds < kWholeParkBy) return;
+        for (const game::OpenArea* pad : runtime.scene().FindAll<game::OpenArea>(true))
+            EXPECT_TRUE(openedBy(pad->object().id(), kWholeParkBy)) << pad->object().name() << " by " << kWholeParkBy << " s";
+    }
+
     fs::path dir_;
 };
 
@@ -109,6 +142,8 @@ TEST_F(ParkPlaythroughTest, WhatTheAutopilotBuildsComesBackOnTheNextStartWithEve
             runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
             NoteOpenings(*runtime, opened);
         }
+        CheckPromises(*runtime, opened, playSeconds);
+
         // The stick let go: whatever was opening finishes, and the last opening's delayed
         // reveals land.
         eng::InputSystem& input = runtime->System<eng::InputSystem>();
@@ -139,9 +174,9 @@ TEST_F(ParkPlaythroughTest, WhatTheAutopilotBuildsComesBackOnTheNextStartWithEve
     EXPECT_EQ(game::test::SurvivingStateDiff(atEnd, restored, runtime->scene()), "");
     // Restored, not bought again: no opening sound, and no tour of what the pads open.
     EXPECT_EQ(OpenAreaSounds(*runtime), 0u);
-    if (auto* tour = game::TutorialManager::Instance(*runtime)) {
-        EXPECT_FALSE(tour->tutorialRunning);
-    }
+    auto* tour = game::TutorialManager::Instance(*runtime);
+    ASSERT_NE(tour, nullptr);
+    EXPECT_FALSE(tour->tutorialRunning);
     EXPECT_EQ(MoneyHeld(*runtime), heldAtEnd + game::ParkStats::Of(*runtime).moneyPaid());
 }
 
