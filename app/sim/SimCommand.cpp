@@ -4,6 +4,7 @@
 #include "app/autopilot/Steering.h"
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
+#include "app/sim/Timeline.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
@@ -108,8 +109,7 @@ public:
     // Samples once the time for the next one has come, or now when forced (the run's end).
     void Take(eng::Runtime& runtime, bool force = false) {
         const double now = runtime.time().unscaledTime();
-        if (!force && now + eng::Time::kTolerance < next_) return;
-        while (next_ <= now + eng::Time::kTolerance) next_ += kSampleEvery;
+        if (!cadence_.Due(now, force)) return;
         eng::Scene& scene = runtime.scene();
         std::size_t visitors = 0;
         for (const game::Customer* c : scene.FindAll<game::Customer>(true)) visitors += SubtreeSize(c->object());
@@ -125,7 +125,7 @@ public:
 
 private:
     std::ofstream out_;
-    double next_ = 0;
+    Cadence cadence_{kSampleEvery};
 };
 }  // namespace
 
@@ -203,6 +203,8 @@ int RunSim(const SimOptions& options) {
         Progress progress(options.seconds);
         std::optional<HealthSamples> samples;
         if (!options.samplesPath.empty()) samples.emplace(options.samplesPath);
+        std::optional<Timeline> timeline;
+        if (!options.timelinePath.empty()) timeline.emplace(options.timelinePath);
         while (runtime->time().unscaledTime() < end) {
             if (runtime->time().frameCount() % kProgressCheckFrames == 0)
                 progress.Update(runtime->time().unscaledTime(),
@@ -214,9 +216,11 @@ int RunSim(const SimOptions& options) {
             runtime->RunFrame(dt);
             // After the frame: the first one loads the wallet and the piles from the save.
             if (samples) samples->Take(*runtime);
+            if (timeline) timeline->Take(*runtime);
             printStoreMessages();
         }
         if (samples) samples->Take(*runtime, true);
+        if (timeline) timeline->Finish(*runtime);
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;
