@@ -11,7 +11,6 @@
 #include "game/progression/FixAreaManager.h"
 #include "game/progression/FollowingMoney.h"
 #include "game/progression/MoneyBlock.h"
-#include "game/progression/OpenArea.h"
 #include "game/rides/BumperCar.h"
 #include "game/rides/BumperCarBorder.h"
 #include "game/progression/MoneyPoolManager.h"
@@ -69,9 +68,10 @@ protected:
         // The park as a whole, every ride, stand and worker bought, and of the hosts only the
         // arena's hired: the pilot works the desk and the other six rides.
         const std::string level = DefaultLevelsDir() + "/IdleBase.json";
+        std::set<int> unhired;
         for (int pad : game::test::PadIds(game::test::ReadLevel(level), "OpenHost"))
-            if (pad != kArenaHostPad) unhired_.insert(pad);
-        game::test::OpenEveryPadInSave(options.savePath, level, unhired_);
+            if (pad != kArenaHostPad) unhired.insert(pad);
+        game::test::OpenEveryPadInSave(options.savePath, level, unhired);
         runtime_ = CreateGame(options);
         Autopilot pilot(*runtime_);
 
@@ -95,10 +95,15 @@ protected:
         for (game::BumperCar* car : scene().FindAll<game::BumperCar>(true)) cars.push_back(car->RefAs<game::BumperCar>());
         carsWatched_ = cars.size();
 
+        bool padsCounted = false;
         while (runtime_->time().unscaledTime() < kSeconds - eng::Time::kTolerance) {
             pilot.BeforeFrame();
             jobs_.insert(pilot.job());
             runtime_->RunFrame(eng::Runtime::kHeadlessFrameTime);
+            // The pads read their save in the first frame: what the bought ones hold is known
+            // from then on, and only the pilot's purchases change it.
+            if (!padsCounted) padsAtStart_ = PaidIntoPads();
+            padsCounted = true;
             for (const auto& ref : rides) {
                 game::RideCycle* ride = ref.get();
                 if (!ride) continue;
@@ -124,6 +129,12 @@ protected:
     }
 
     eng::Scene& scene() { return runtime_->scene(); }
+    long long PaidIntoPads() {
+        long long sum = 0;
+        for (const game::OpenArea* pad : scene().FindAll<game::OpenArea>(true))
+            if (pad->Started()) sum += pad->startPrice - pad->currentPrice;
+        return sum;
+    }
     const game::ParkStats& stats() { return game::ParkStats::Of(*runtime_); }
 
     void EveryRideRanAndABreakdownWasRepaired();
@@ -137,9 +148,9 @@ protected:
     eng::Vec3 playerStart_{0};
     long long walletAtStart_ = 0;
     long long pilesAtStart_ = 0;
+    long long padsAtStart_ = 0;
     std::map<std::string, RideWatch> rides_;
     std::set<Autopilot::Job> jobs_;
-    std::set<int> unhired_;  // the host pads left for sale
     std::size_t carsWatched_ = 0;
     long long carFramesAstray_ = 0;  // frames × cars outside the arena or leaning
 };
@@ -232,13 +243,10 @@ void AutopilotParkTest::NoMoneyIsCreatedOrLost() {
     EXPECT_EQ(store.GetInt("money", -1), player->money);
     EXPECT_GT(stats().moneyPaid(), 0);
     EXPECT_GT(stats().moneyCollected(), 0);
-    // The hosts' pads were for sale: what the pilot paid into them is held there.
-    long long paidIntoPads = 0;
-    for (int id : unhired_)
-        if (auto* pad = scene().FindById(id)->GetComponent<game::OpenArea>(); pad->Started())
-            paidIntoPads += pad->startPrice - pad->currentPrice;
-    EXPECT_EQ(player->money + piles + paidIntoPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
-    EXPECT_EQ(player->money + paidIntoPads, walletAtStart_ + stats().moneyCollected());
+    // The pilot buys the hosts it can afford: what it paid into pads left the wallet.
+    const long long spentOnPads = PaidIntoPads() - padsAtStart_;
+    EXPECT_EQ(player->money + piles + spentOnPads, walletAtStart_ + pilesAtStart_ + stats().moneyPaid());
+    EXPECT_EQ(player->money + spentOnPads, walletAtStart_ + stats().moneyCollected());
 }
 
 void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {

@@ -19,6 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The park with everything bought but the workers, and with their pads put away after the
+// first frame (when the bought pads have restored what they open) so the pilot cannot hire
+// one either: every box a stand gets is the pilot's.
+std::unique_ptr<eng::Runtime> StartWithoutWorkers(const GameOptions& options) {
+    const std::string level = DefaultLevelsDir() + "/IdleBase.json";
+    const std::vector<int> hires = game::test::PadIds(game::test::ReadLevel(level), "OpenEmployee");
+    game::test::OpenEveryPadInSave(options.savePath, level, {hires.begin(), hires.end()});
+    std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
+    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
+    for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
+    for (int pad : hires) runtime->scene().FindById(pad)->SetActive(false);
+    return runtime;
+}
+
 // The park's worker off duty: the stands start empty, so only the pilot can stock them.
 TEST(AutopilotSupplyTest, WithoutTheWorkerThePilotFetchesBoxesForTheEmptyStands) {
     const fs::path dir = fs::temp_directory_path() / "idlepark-autopilot-supply";
@@ -28,11 +42,7 @@ TEST(AutopilotSupplyTest, WithoutTheWorkerThePilotFetchesBoxesForTheEmptyStands)
     options.level = "IdleBase";
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
-    // Everything bought; the workers, hired in the first frame's restore, are sent home after it.
-    game::test::OpenEveryPadInSave(options.savePath, DefaultLevelsDir() + "/IdleBase.json");
-    std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
-    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
-    for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
+    std::unique_ptr<eng::Runtime> runtime = StartWithoutWorkers(options);
     Autopilot pilot(*runtime);
     std::set<Autopilot::Job> jobs;
     while (runtime->time().unscaledTime() < 120) {
@@ -62,10 +72,7 @@ TEST(AutopilotSupplyTest, ThePilotTopsUpALowStandAndLeavesAFullOne) {
     options.level = "IdleBase";
     options.savePath = (dir / "save.db").string();
     options.seed = 5;
-    game::test::OpenEveryPadInSave(options.savePath, DefaultLevelsDir() + "/IdleBase.json");
-    std::unique_ptr<eng::Runtime> runtime = CreateGame(options);
-    runtime->RunFrame(eng::Runtime::kHeadlessFrameTime);
-    for (game::Staff* worker : runtime->scene().FindAll<game::Staff>()) worker->object().SetActive(false);
+    std::unique_ptr<eng::Runtime> runtime = StartWithoutWorkers(options);
     auto stand = [&](int id) { return runtime->scene().FindById(id)->GetComponent<game::FoodStand>(); };
     // Half the hot dogs in stock, the ice cream full.
     for (std::size_t i = 0; i < stand(kHotDogStand)->loadBarObjects.size() / 2; ++i)
