@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/balance/BalanceCommand.h"
 #include "app/level/RoadsCommand.h"
 #include "app/play/PlayCommand.h"
 #include "app/sim/SimCommand.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
     simCmd->add_option("--samples", sim.samplesPath, "Write a line of park health per simulated minute here (for soaks)")
         ->check(Check(app::CheckWritableFile, "FILE"));
+    simCmd->add_option("--timeline", sim.timelinePath, "Write how the park grew here: pads seen and opened, money per minute")
+        ->check(Check(app::CheckWritableFile, "FILE"));
 
     app::PlayOptions play;
     std::string windowSize = "1280x720";
@@ -60,6 +63,19 @@ int main(int argc, char** argv) {
     playCmd->add_flag("--autopilot", play.autopilot, "A computer player steers the keeper")->excludes(record);
     playCmd->add_flag("--fixed-step", play.fixedStep, "Advance the game 1/60 s per frame whatever the clock says");
 
+    app::BalanceOptions balance;
+    CLI::App* balanceCmd =
+        cli.add_subcommand("balance", "Play many seeds with the autopilot on saves of their own and report how the park grows");
+    balanceCmd->add_option("--seeds", balance.seeds, "Play seeds 1 to N")->required()->check(CLI::Range(1, app::kMaxSeeds));
+    balanceCmd->add_option("--minutes", balance.minutes, "Simulated minutes of every run")
+        ->required()
+        ->check(CLI::Range(1, app::kMaxMinutes));
+    balanceCmd->add_option("--jobs", balance.jobs, "Runs at once (default: one per core)")->check(CLI::Range(1, app::kMaxJobs));
+    balanceCmd->add_option("--out", balance.outDir, "Folder for balance.csv and balance.svg (made when missing)")->required();
+    balanceCmd->add_option("--level", balance.level, "Level name in the levels folder, or a path to a .json file")
+        ->capture_default_str();
+    balanceCmd->add_option("--levels", balance.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
+
     CLI::App* levelCmd = cli.add_subcommand("level", "Edit-time tools that write into level files");
     levelCmd->require_subcommand(1);
     app::RoadsOptions roads;
@@ -82,6 +98,7 @@ int main(int argc, char** argv) {
     // said in one line instead of an abort.
     try {
         if (simCmd->parsed()) return app::RunSim(sim);
+        if (balanceCmd->parsed()) return app::RunBalance(balance);
         if (roadsCmd->parsed()) return app::RunRoads(roads, std::cout, std::cerr);
         if (playCmd->parsed()) {
             app::ParseWindowSize(windowSize, play.width, play.height);

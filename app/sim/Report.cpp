@@ -4,9 +4,13 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/UIImage.h"
 #include "game/characters/Customer.h"
+#include "game/characters/Player.h"
 #include "game/core/ParkStats.h"
+#include "game/progression/MoneyBlock.h"
+#include "game/progression/OpenArea.h"
 #include "game/scenery/ObjectFader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -142,6 +146,21 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
             {"customersRemovedAtExits", stats.customersRemoved()},
             {"customersAlive", runtime.scene().FindAll<game::Customer>(true).size()},
             {"simulatedSecondsPerWallSecond", simulatedSecondsPerWallSecond}};
+}
+
+long long MoneyHeld(eng::Runtime& runtime) {
+    eng::Scene& scene = runtime.scene();
+    long long held = 0;
+    if (const game::Player* player = scene.FindFirst<game::Player>()) held += player->money;
+    for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
+    for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
+        // A pad switched off since the level loaded has not read its save yet: what it holds is
+        // in the store. A stored price below 0 starts as an open pad, as the pad reads it.
+        const int owed = pad->Started() ? pad->currentPrice
+                                        : std::max(0, runtime.store().GetInt(std::to_string(pad->object().id()), pad->startPrice));
+        held += pad->startPrice - owed;
+    }
+    return held;
 }
 
 std::string ValidUtf8(const std::string& text) {

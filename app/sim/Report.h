@@ -30,6 +30,10 @@ nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextColl
 // it was simulated, in simulated seconds per wall second.
 nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWallSecond);
 
+// The money the park holds: the wallet, every pile and the paid parts of every pad. Less the
+// money paid into piles, it stays the same for a whole run when no coin is made or lost.
+long long MoneyHeld(eng::Runtime& runtime);
+
 // Text in a report is whatever the game held: store keys from an edited save, names and
 // paths in the log. A copy where every string and key is valid UTF-8, each byte that is not
 // written as the four characters \xNN, so a report always parses and nothing is lost silently.

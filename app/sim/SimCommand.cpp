@@ -4,6 +4,7 @@
 #include "app/autopilot/Steering.h"
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
+#include "app/sim/Timeline.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
@@ -12,9 +13,7 @@
 #include "game/characters/Customer.h"
 #include "game/characters/Player.h"
 #include "game/core/ParkStats.h"
-#include "game/progression/MoneyBlock.h"
 #include "game/progression/MoneyPoolManager.h"
-#include "game/progression/OpenArea.h"
 
 #include "app/CommandLine.h"
 
@@ -109,29 +108,21 @@ public:
     // Samples once the time for the next one has come, or now when forced (the run's end).
     void Take(eng::Runtime& runtime, bool force = false) {
         const double now = runtime.time().unscaledTime();
-        if (!force && now + eng::Time::kTolerance < next_) return;
-        while (next_ <= now + eng::Time::kTolerance) next_ += kSampleEvery;
+        if (!cadence_.Due(now, force)) return;
         eng::Scene& scene = runtime.scene();
         std::size_t visitors = 0;
         for (const game::Customer* c : scene.FindAll<game::Customer>(true)) visitors += SubtreeSize(c->object());
         const std::size_t objects = scene.objects().size() - visitors;
         const game::MoneyPoolManager* pool = game::MoneyPoolManager::Instance(runtime);
-        long long held = 0;
-        if (const game::Player* player = game::Player::Instance(runtime)) held += player->money;
-        for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
-        // A pad still waiting for its chain to reach it holds nothing yet; its price is read
-        // when it is switched on.
-        for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true))
-            if (pad->Started()) held += pad->startPrice - pad->currentPrice;
         out_ << std::llround(now) << ' ' << objects << ' ' << (pool ? pool->pooledObjects.size() : 0) << ' '
-             << ResidentKiB() << ' ' << held << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
+             << ResidentKiB() << ' ' << MoneyHeld(runtime) << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
         out_.flush();
         if (!out_) throw std::runtime_error("the samples could not be written");
     }
 
 private:
     std::ofstream out_;
-    double next_ = 0;
+    Cadence cadence_{kSampleEvery};
 };
 }  // namespace
 
@@ -209,6 +200,8 @@ int RunSim(const SimOptions& options) {
         Progress progress(options.seconds);
         std::optional<HealthSamples> samples;
         if (!options.samplesPath.empty()) samples.emplace(options.samplesPath);
+        std::optional<Timeline> timeline;
+        if (!options.timelinePath.empty()) timeline.emplace(options.timelinePath);
         while (runtime->time().unscaledTime() < end) {
             if (runtime->time().frameCount() % kProgressCheckFrames == 0)
                 progress.Update(runtime->time().unscaledTime(),
@@ -220,9 +213,11 @@ int RunSim(const SimOptions& options) {
             runtime->RunFrame(dt);
             // After the frame: the first one loads the wallet and the piles from the save.
             if (samples) samples->Take(*runtime);
+            if (timeline) timeline->Take(*runtime);
             printStoreMessages();
         }
         if (samples) samples->Take(*runtime, true);
+        if (timeline) timeline->Finish(*runtime);
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;

@@ -13,6 +13,7 @@ struct SimOptions {
     std::string reportPath;   // where the JSON report goes, or empty
     bool autopilot = false;   // a computer player steers, after any input steps
     std::string samplesPath;  // one line of park health per simulated minute goes here, or empty
+    std::string timelinePath; // how the park grew (see Timeline.h) goes here, or empty
 };
 
 struct InputDriver;

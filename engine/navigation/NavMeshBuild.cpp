@@ -2,6 +2,7 @@
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -385,11 +386,13 @@ bool ReadCache(const std::filesystem::path& file, std::uint64_t key, BakedData& 
 }
 
 // Best effort: a cache that cannot be written only means the next start bakes again. Written
-// under a temporary name and renamed, so a reader never sees half a file.
+// under a temporary name and renamed, so a reader never sees half a file. The name is the
+// writer's own: games started together (the balance command's runs) bake the same level at
+// once, and two writers sharing one file would truncate and interleave each other's bytes.
 void WriteCache(const std::filesystem::path& file, std::uint64_t key, const BakedData& baked) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".tmp";
+    const std::filesystem::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return;

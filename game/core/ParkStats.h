@@ -40,8 +40,12 @@ public:
     void CustomerRemovedAtExit() { ++customersRemoved_; }
     void BreakdownGranted() { ++breakdowns_; }
     void Repaired() { ++repairs_; }
-    // A payment into a pile, in money units as credited (after the pile's saturation).
-    void MoneyPaid(long long amount) { moneyPaid_ += amount; }
+    // A payment into the pile with object id `pile`, in money units as credited (after the
+    // pile's saturation).
+    void MoneyPaid(int pile, long long amount) {
+        moneyPaid_ += amount;
+        paidByPile_[pile] += amount;
+    }
     // A pile's amount moved into the wallet.
     void MoneyCollected(long long amount) { moneyCollected_ += amount; }
 
@@ -62,6 +66,8 @@ public:
     long long repairs() const { return repairs_; }
     long long moneyPaid() const { return moneyPaid_; }
     long long moneyCollected() const { return moneyCollected_; }
+    // Money paid into each pile so far, by the pile's object id: what each earning place made.
+    const std::map<int, long long>& paidByPile() const { return paidByPile_; }
     // Ordered by name, so reports list rides the same way on every run.
     const std::map<std::string, Ride>& rides() const { return rides_; }
     const std::map<std::string, Service>& services() const { return services_; }
@@ -74,6 +80,7 @@ private:
     long long repairs_ = 0;
     long long moneyPaid_ = 0;
     long long moneyCollected_ = 0;
+    std::map<int, long long> paidByPile_;
     std::map<std::string, Ride> rides_;
     std::map<std::string, Service> services_;
 };

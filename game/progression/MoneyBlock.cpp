@@ -55,7 +55,7 @@ void MoneyBlock::IncreaseMoney(int value) {
     Load();
     const int before = moneyValue;
     moneyValue = Saturate(static_cast<long long>(moneyValue) + value);
-    ParkStats::Of(runtime()).MoneyPaid(static_cast<long long>(moneyValue) - before);
+    ParkStats::Of(runtime()).MoneyPaid(object().id(), static_cast<long long>(moneyValue) - before);
     runtime().store().SetInt(saveString, moneyValue);
     OpenMoneyBlocks();
 }

@@ -1,0 +1,297 @@
+#include "app/balance/BalanceCommand.h"
+
+#include "app/GameSetup.h"
+#include "app/balance/BalanceOutput.h"
+#include "app/balance/SeedRun.h"
+#include "engine/level/LevelLoader.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How often the parent looks whether a run has finished: often enough that a short run's
+// end is seen at once, rarely enough to cost nothing.
+constexpr auto kPollEvery = std::chrono::milliseconds(100);
+// [Units: s] How often a line says how far the runs have come, when nothing finished.
+constexpr double kProgressEvery = 15;
+// Lines of a failed run's output repeated under its seed's name: the reason, not the log.
+constexpr int kFailureLines = 6;
+
+volatile std::sig_atomic_t interrupted = 0;
+void OnInterrupt(int) { interrupted = 1; }
+
+// Ctrl-C ends the runs and still removes their saves; the old handlers come back afterwards.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &oldInt_);
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~InterruptGuard() {
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+// A new folder of our own for the saves, timelines and logs, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "idlepark-balance-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct Child {
+    int seed = 0;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
+};
+
+fs::path SavePath(const fs::path& dir, int seed) { return dir / ("seed-" + std::to_string(seed) + ".db"); }
+fs::path TimelinePath(const fs::path& dir, int seed) { return dir / ("seed-" + std::to_string(seed) + ".timeline"); }
+fs::path LogPath(const fs::path& dir, int seed) { return dir / ("seed-" + std::to_string(seed) + ".log"); }
+
+std::string TheBinary(const BalanceOptions& options) {
+    if (!options.binary.empty()) return options.binary;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw std::runtime_error("cannot find this program's own file to run the seeds: " + ec.message());
+    return self.string();
+}
+
+// One `sim` run of the seed, its output to its log; no shell, so no name in the options can
+// be read as anything but the argument it is.
+pid_t Spawn(const std::string& binary, const BalanceOptions& options, const fs::path& dir, int seed) {
+    std::vector<std::string> args = {binary,     "sim",
+                                     "--level",  options.level,
+                                     "--save",   SavePath(dir, seed).string(),
+                                     "--seed",   std::to_string(seed),
+                                     "--seconds", std::to_string(options.minutes * 60),
+                                     "--autopilot",
+                                     "--timeline", TimelinePath(dir, seed).string()};
+    if (!options.levelsDir.empty()) args.insert(args.end(), {"--levels", options.levelsDir});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = LogPath(dir, seed).string();
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + binary + ": " + std::strerror(error));
+    return pid;
+}
+
+std::string HowItEnded(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
+    return "status " + std::to_string(status);
+}
+
+std::string LastLines(const fs::path& file, int count) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::string out;
+    for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0; i < lines.size(); ++i)
+        out += "    " + lines[i] + "\n";
+    return out;
+}
+
+// The last minute a run's timeline has reached, read from its last summary record.
+int MinuteReached(const fs::path& timeline) {
+    std::ifstream in(timeline);
+    int minute = 0;
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t at = line.find("\"minute\":"); at != std::string::npos) minute = std::atoi(line.c_str() + at + 9);
+    return minute;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string Fixed1(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", value);
+    return buf;
+}
+
+void WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& write) {
+    std::ofstream out(path);
+    if (!out) throw std::runtime_error(path.string() + ": cannot write");
+    write(out);
+    out.close();
+    if (!out) throw std::runtime_error(path.string() + ": could not be written whole");
+}
+
+}  // namespace
+
+std::string CheckBalanceOptions(const BalanceOptions& options) {
+    if (options.seeds < 1 || options.seeds > kMaxSeeds)
+        return "--seeds: expected a number of seeds from 1 to " + std::to_string(kMaxSeeds);
+    if (options.minutes < 1 || options.minutes > kMaxMinutes)
+        return "--minutes: expected a number of minutes from 1 to " + std::to_string(kMaxMinutes);
+    if (options.jobs < 0 || options.jobs > kMaxJobs)
+        return "--jobs: expected a number of runs at once from 1 to " + std::to_string(kMaxJobs);
+    const std::string levelsDir = options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir;
+    const std::string level = eng::LevelLoader::Resolve(levelsDir, options.level);
+    std::error_code ec;
+    if (!fs::is_regular_file(level, ec)) return "--level: no level " + options.level + " (no file " + level + ")";
+    if (options.outDir.empty()) return "--out: expected a folder";
+    fs::create_directories(options.outDir, ec);
+    if (!fs::is_directory(options.outDir, ec)) return "--out: cannot make the folder " + options.outDir;
+    // Writing a file is the only sure test: permissions, a read-only mount, a full quota.
+    const fs::path probe = fs::path(options.outDir) / ".idlepark-balance-probe";
+    {
+        std::ofstream out(probe);
+        if (!out) return "--out: cannot write in " + options.outDir + ": " + std::strerror(errno);
+    }
+    fs::remove(probe, ec);
+    return {};
+}
+
+int RunBalance(const BalanceOptions& options) {
+    if (const std::string problem = CheckBalanceOptions(options); !problem.empty()) {
+        std::cerr << "idlepark: " << problem << "\n";
+        return 2;
+    }
+    const int jobs = std::min(options.seeds, options.jobs > 0 ? options.jobs
+                                                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    const std::string binary = TheBinary(options);
+    const auto start = std::chrono::steady_clock::now();
+
+    InterruptGuard interruptGuard;
+    TempFolder temp;
+    std::vector<Child> running;
+    std::map<int, std::string> failures;  // seed → how it ended and its last words
+    int nextSeed = 1;
+    int done = 0;
+    auto lastProgress = start;
+    std::cerr << "balance: " << options.seeds << " seeds of " << options.minutes << " simulated minutes on " << options.level
+              << ", " << jobs << " at a time\n";
+    // Ends every run still going and waits for it, so no run outlives its save's folder.
+    auto stopAll = [&running] {
+        for (const Child& c : running) ::kill(c.pid, SIGTERM);
+        for (const Child& c : running) ::waitpid(c.pid, nullptr, 0);
+        running.clear();
+    };
+    while ((nextSeed <= options.seeds || !running.empty()) && !interrupted) {
+        while (nextSeed <= options.seeds && static_cast<int>(running.size()) < jobs) {
+            try {
+                running.push_back({nextSeed, Spawn(binary, options, temp.path(), nextSeed), std::chrono::steady_clock::now()});
+            } catch (const std::exception& e) {
+                stopAll();
+                std::cerr << "idlepark: seed " << nextSeed << ": " << e.what() << "\n";
+                return 1;
+            }
+            ++nextSeed;
+        }
+        std::this_thread::sleep_for(kPollEvery);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = running.begin(); it != running.end();) {
+            int status = 0;
+            const pid_t got = ::waitpid(it->pid, &status, WNOHANG);
+            if (got == 0 || (got < 0 && errno == EINTR)) {
+                ++it;
+                continue;
+            }
+            ++done;
+            const bool ok = got == it->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!ok) failures[it->seed] = (got < 0 ? std::string("lost: ") + std::strerror(errno) : HowItEnded(status)) + "\n" +
+                                          LastLines(LogPath(temp.path(), it->seed), kFailureLines);
+            std::cerr << "balance: seed " << it->seed << (ok ? " done" : " FAILED") << " in " << Fixed1(Seconds(now - it->started))
+                      << " s (" << done << " of " << options.seeds << " done, " << running.size() - 1 << " running)\n";
+            lastProgress = now;
+            it = running.erase(it);
+        }
+        if (Seconds(now - lastProgress) >= kProgressEvery && !running.empty()) {
+            lastProgress = now;
+            std::cerr << "balance: " << done << " of " << options.seeds << " done; running:";
+            for (const Child& c : running)
+                std::cerr << " seed " << c.seed << " at minute " << MinuteReached(TimelinePath(temp.path(), c.seed)) << ",";
+            std::cerr << " of " << options.minutes << "\n";
+        }
+    }
+    if (interrupted) {
+        stopAll();
+        std::cerr << "balance: interrupted; " << done << " of " << options.seeds << " seeds had finished, nothing written\n";
+        return 130;
+    }
+
+    std::vector<SeedRun> runs;
+    for (int seed = 1; seed <= options.seeds; ++seed) {
+        if (failures.count(seed)) continue;
+        try {
+            runs.push_back(ReadTimeline(TimelinePath(temp.path(), seed).string(), static_cast<std::uint64_t>(seed)));
+        } catch (const std::exception& e) {
+            failures[seed] = std::string("its timeline could not be read: ") + e.what() + "\n";
+        }
+    }
+    try {
+        const fs::path out(options.outDir);
+        WriteFile(out / "balance.csv", [&](std::ostream& o) { WriteBalanceCsv(o, runs); });
+        WriteFile(out / "balance.svg", [&](std::ostream& o) { WriteBalanceSvg(o, runs, options.minutes); });
+    } catch (const std::exception& e) {
+        std::cerr << "idlepark: " << e.what() << "\n";
+        return 1;
+    }
+    WriteBalanceSummary(std::cout, runs, options.seeds, options.minutes, options.level);
+    std::cout.flush();
+    std::cerr << "balance: " << options.seeds << " seeds in " << Fixed1(Seconds(std::chrono::steady_clock::now() - start))
+              << " s wall; wrote " << (fs::path(options.outDir) / "balance.csv").string() << " and balance.svg\n";
+    for (const auto& [seed, why] : failures) std::cerr << "idlepark: seed " << seed << " failed: " << why;
+    return failures.empty() ? 0 : 1;
+}
+
+}  // namespace app
