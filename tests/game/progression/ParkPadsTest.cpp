@@ -156,8 +156,10 @@ TEST_F(ParkPadsTest, AFreshParkOffersOnlyTheCarouselAndRunsNothingButTheDesk) {
 // worker and the cleaner works. A save that holds those purchases restores the same park.
 TEST_F(ParkPadsTest, BuyingEachPadInTurnOpensTheWholeParkAndASaveOfItRestoresTheSame) {
     eng::test::TestRuntime bought;
-    bought.runtime.store().SetInt(Player::kMoneyKey, kRichWallet);
     Load(bought);
+    // Filled once the park has started: a save holding a wallet but no pad key is one from
+    // before the pads, which would start with the first rides bought.
+    Player::Instance(bought.runtime)->ModifyMoney(kRichWallet);
     std::vector<int> order;
     BuyEverything(bought, order);
     std::vector<int> all;
