@@ -6,10 +6,13 @@
 # Each run is a headless `sim --autopilot --seed 1` on a new save file in a temporary folder
 # (never the player's save) with an empty cache folder, the two builds taking turns run by
 # run so a change in the machine's load hits both alike. Set CORE=<n> to pin every run to that processor (taskset).
+# Set OPEN_PARK=1 to start every run on a save with every price pad of the level bought (the
+# whole park running); bench_sim writes that save (BENCH_SIM=<path>, default the release
+# build's), so both builds start from the same one whatever they can do themselves.
 # Figures per level: simulated seconds per wall second and wall milliseconds per frame,
 # min / median / max over the runs, and the median speed-up.
 set -euo pipefail
-if [[ $# -lt 2 ]]; then sed -n '2,11p' "$0"; exit 2; fi
+if [[ $# -lt 2 ]]; then sed -n '2,14p' "$0"; exit 2; fi
 before=$1 after=$2 runs=${3:-5} seconds=${4:-120}
 shift $(( $# < 4 ? $# : 4 ))
 levels=("$@")
@@ -19,11 +22,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pin=()
 [[ -n ${CORE:-} ]] && pin=(taskset -c "$CORE")
+bench_sim=${BENCH_SIM:-$root/build/release/bench/sim/bench_sim}
+if [[ -n ${OPEN_PARK:-} && ! -x $bench_sim ]]; then
+    echo "OPEN_PARK needs bench_sim: build the release preset or set BENCH_SIM" >&2
+    exit 2
+fi
 
 # One run: prints the wall seconds the runner reports for the simulated time.
 run() {
     local bin=$1 level=$2 save
     save=$(mktemp -d "$work/save.XXXXXX")/save.db
+    [[ -z ${OPEN_PARK:-} ]] || "$bench_sim" --open-every-pad "$save" "$root/levels/$level.json"
     # A cache folder of its own too: every run bakes, so both builds time the same work.
     XDG_CACHE_HOME=$(dirname "$save")/cache "${pin[@]}" "$bin" sim --levels "$root/levels" --level "$level" --seconds "$seconds" --seed 1 \
         --autopilot --save "$save" | sed -n 's/.*(\([0-9.]*\) s wall).*/\1/p'

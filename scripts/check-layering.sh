@@ -22,10 +22,12 @@ mapfile -t sources < <(find engine game app tests bench -type f \
 # Each line of grep's output is "file:line:text"; awk reads the page first, then those lines.
 { grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${sources[@]}" || true; } | LC_ALL=C awk -v doc="$doc" '
 # The unit a path belongs to: tests/ and bench/ are one unit each (they sit above
-# everything); a file directly in engine/, game/ or app/ is its own unit (app/main);
-# anything deeper belongs to its folder (game/rides/detail/X.h is game/rides).
+# everything), but for the helpers the tests share in tests/common, which the benchmarks use
+# too; a file directly in engine/, game/ or app/ is its own unit (app/main); anything deeper
+# belongs to its folder (game/rides/detail/X.h is game/rides).
 function unit(path,    n, parts) {
     n = split(path, parts, "/")
+    if (parts[1] == "tests" && parts[2] == "common" && n > 2) return "tests/common"
     if (parts[1] == "tests" || parts[1] == "bench") return parts[1]
     if (n == 2) { sub(/\.[^.]*$/, "", parts[2]); return parts[1] "/" parts[2] }
     return parts[1] "/" parts[2]

@@ -2,7 +2,8 @@
 # Plays the park with the autopilot for a long time on a save of its own, and fails when money
 # is not conserved or the park keeps growing once it has settled.
 #
-#   scripts/soak.sh [--hours N] [--seconds S] [--warmup S] [--period S] [--binary PATH] [--keep]
+#   scripts/soak.sh [--hours N] [--seconds S] [--warmup S] [--period S] [--all-pads-by S]
+#                   [--binary PATH] [--keep]
 #
 # Defaults: 8 simulated hours, a warm-up hour, growth judged hour by hour, the release build.
 # The save lives in a new temporary folder, never the player's own. Checked from the samples
@@ -11,7 +12,8 @@
 #     in is the same in every sample;
 #   - after the warm-up, from one period to the next: objects that are not visitors grow by at
 #     most 64 (new rides and pads opening), the money pool by at most one collection's burst
-#     of pieces (20), resident memory by at most 16 MiB or 5 %, whichever is more.
+#     of pieces (20), resident memory by at most 16 MiB or 5 %, whichever is more;
+#   - with --all-pads-by S: every price pad of the park is paid off by S simulated seconds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=$((8 * 3600))
@@ -19,12 +21,14 @@ warmup=3600
 period=3600
 binary="$root/build/release/app/idlepark"
 keep=0
+allPadsBy=-1
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --hours) seconds=$(awk -v h="$2" 'BEGIN { printf "%d", h * 3600 }'); shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
     --period) period="$2"; shift 2 ;;
+    --all-pads-by) allPadsBy="$2"; shift 2 ;;
     --binary) binary="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     *) echo "soak: unknown option $1" >&2; exit 2 ;;
@@ -46,10 +50,11 @@ start=$(date +%s)
   --report "$dir/report.json" >/dev/null
 wall=$(($(date +%s) - start))
 
-awk -v warmup="$warmup" -v period="$period" -v wall="$wall" '
+awk -v warmup="$warmup" -v period="$period" -v wall="$wall" -v allPadsBy="$allPadsBy" '
   /^#/ { next }
   {
-    t = $1; objects = $2; pool = $3; rss = $4; held = $5; paid = $6
+    t = $1; objects = $2; pool = $3; rss = $4; held = $5; paid = $6; padsOpen = $7; padsTotal = $8
+    if (allOpenAt == "" && padsTotal > 0 && padsOpen == padsTotal) allOpenAt = t
     if (!started) { base = held - paid; started = 1 }
     if (held - paid != base) {
       printf "soak: money not conserved at %d s: held %d, paid in %d, off by %d\n", t, held, paid, held - paid - base
@@ -69,5 +74,10 @@ awk -v warmup="$warmup" -v period="$period" -v wall="$wall" '
   END {
     if (n == 0) { print "soak: no samples"; exit 1 }
     printf "soak: %d simulated s in %d s wall, %d samples; last: %d objects, %d pool pieces, %d KiB, money held %d, paid in %d\n", last, wall, n, objects, pool, rss, held, paid
+    printf "soak: %d of %d pads paid off%s\n", padsOpen, padsTotal, allOpenAt == "" ? "" : sprintf(", all of them by %d s", allOpenAt)
+    if (allPadsBy >= 0 && (allOpenAt == "" || allOpenAt > allPadsBy)) {
+      printf "soak: not every pad was paid off by %d s\n", allPadsBy
+      failed = 1
+    }
     exit failed
   }' "$dir/samples.txt"

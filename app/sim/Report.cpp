@@ -1,6 +1,7 @@
 #include "app/sim/Report.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/ui/UIImage.h"
 #include "game/characters/Customer.h"
@@ -148,19 +149,37 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
             {"simulatedSecondsPerWallSecond", simulatedSecondsPerWallSecond}};
 }
 
+namespace {
+// What is left to pay on a pad: its own count once it has started, the save's before. A stored
+// price below 0 opens the pad as if it were 0; the pad reads it the same way.
+int RemainingPrice(eng::KeyValueStore& store, const game::OpenArea& pad) {
+    if (pad.Started()) return pad.currentPrice;
+    return std::max(store.GetInt(std::to_string(pad.object().id()), pad.startPrice), 0);
+}
+}  // namespace
+
 long long MoneyHeld(eng::Runtime& runtime) {
+    eng::KeyValueStore& store = runtime.store();
     eng::Scene& scene = runtime.scene();
     long long held = 0;
-    if (const game::Player* player = scene.FindFirst<game::Player>()) held += player->money;
-    for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true)) held += pile->moneyValue;
-    for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
-        // A pad switched off since the level loaded has not read its save yet: what it holds is
-        // in the store. A stored price below 0 starts as an open pad, as the pad reads it.
-        const int owed = pad->Started() ? pad->currentPrice
-                                        : std::max(0, runtime.store().GetInt(std::to_string(pad->object().id()), pad->startPrice));
-        held += pad->startPrice - owed;
-    }
+    // Each keeps its key equal to its amount from its start on, and reads the key at its start:
+    // the key, with the component's own amount when there is none, is right either side of it.
+    if (const game::Player* player = scene.FindFirst<game::Player>())
+        held += store.GetInt(game::Player::kMoneyKey, player->money);
+    for (const game::MoneyBlock* pile : scene.FindAll<game::MoneyBlock>(true))
+        held += pile->saveString.empty() ? store.GetInt(std::to_string(pile->object().id()), pile->moneyValue) : pile->moneyValue;
+    for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true))
+        held += static_cast<long long>(pad->startPrice) - RemainingPrice(store, *pad);
     return held;
+}
+
+PadCount CountPads(eng::Runtime& runtime) {
+    PadCount count;
+    for (const game::OpenArea* pad : runtime.scene().FindAll<game::OpenArea>(true)) {
+        ++count.total;
+        if (RemainingPrice(runtime.store(), *pad) == 0) ++count.open;
+    }
+    return count;
 }
 
 std::string ValidUtf8(const std::string& text) {

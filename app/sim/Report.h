@@ -30,9 +30,18 @@ nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextColl
 // it was simulated, in simulated seconds per wall second.
 nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWallSecond);
 
-// The money the park holds: the wallet, every pile and the paid parts of every pad. Less the
-// money paid into piles, it stays the same for a whole run when no coin is made or lost.
+// The money the park holds: the wallet, every pile and the paid part of every pad. A pile or
+// pad that has not started yet (switched off until something opens it) still holds what the
+// save says, not its level default, so opening it later neither makes nor loses a coin here.
 long long MoneyHeld(eng::Runtime& runtime);
+
+// The park's price pads, and how many are paid off, as the save has it for those that have not
+// started yet.
+struct PadCount {
+    int open = 0;
+    int total = 0;
+};
+PadCount CountPads(eng::Runtime& runtime);
 
 // Text in a report is whatever the game held: store keys from an edited save, names and
 // paths in the log. A copy where every string and key is valid UTF-8, each byte that is not

@@ -97,13 +97,14 @@ long ResidentKiB() {
 
 // What a soak watches, one line per sample: simulated seconds, objects that are not visitors,
 // money pieces in the pool, resident memory in KiB, the money the park holds (wallet, piles,
-// paid parts of pads) and the money paid into piles so far. Held money minus paid money stays
-// the same for the whole run when no coin is made or lost.
+// paid parts of pads), the money paid into piles so far, and the pads paid off out of all the
+// park's pads. Held money minus paid money stays the same for the whole run when no coin is
+// made or lost.
 class HealthSamples {
 public:
     explicit HealthSamples(const std::string& path) : out_(path) {
         if (!out_) throw std::runtime_error(path + ": cannot write the samples");
-        out_ << "# seconds objectsNotVisitors poolPieces residentKiB moneyHeld moneyPaid\n";
+        out_ << "# seconds objectsNotVisitors poolPieces residentKiB moneyHeld moneyPaid padsOpen padsTotal\n";
     }
     // Samples once the time for the next one has come, or now when forced (the run's end).
     void Take(eng::Runtime& runtime, bool force = false) {
@@ -114,8 +115,10 @@ public:
         for (const game::Customer* c : scene.FindAll<game::Customer>(true)) visitors += SubtreeSize(c->object());
         const std::size_t objects = scene.objects().size() - visitors;
         const game::MoneyPoolManager* pool = game::MoneyPoolManager::Instance(runtime);
+        const PadCount pads = CountPads(runtime);
         out_ << std::llround(now) << ' ' << objects << ' ' << (pool ? pool->pooledObjects.size() : 0) << ' '
-             << ResidentKiB() << ' ' << MoneyHeld(runtime) << ' ' << game::ParkStats::Of(runtime).moneyPaid() << '\n';
+             << ResidentKiB() << ' ' << MoneyHeld(runtime) << ' ' << game::ParkStats::Of(runtime).moneyPaid() << ' '
+             << pads.open << ' ' << pads.total << '\n';
         out_.flush();
         if (!out_) throw std::runtime_error("the samples could not be written");
     }

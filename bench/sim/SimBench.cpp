@@ -1,11 +1,15 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "tests/common/OpenPark.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -41,14 +45,21 @@ private:
     std::filesystem::path dir_;
 };
 
+std::string LevelFile(const std::string& level) { return IDLEPARK_SOURCE_DIR "/levels/" + level + ".json"; }
+
+// How a run's save starts: new, or with every price pad of the level bought (the whole park
+// running, as after an hour or two of play).
+enum class Start { NewSave, EveryPadOpen };
+
 // One whole run as the headless runner makes it: load the level, the autopilot playing, the
 // loop at the fixed headless frame time. Reports the speed of the frames (the load apart).
-void BM_Run(benchmark::State& state, const char* level) {
+void BM_Run(benchmark::State& state, const char* level, Start start) {
     const double seconds = SimulatedSeconds();
     double frameWall = 0, loadWall = 0;
     long long frames = 0;
     for (auto _ : state) {
         TempSave save;
+        if (start == Start::EveryPadOpen) game::test::OpenEveryPadInSave(save.path(), LevelFile(level));
         app::GameOptions options;
         options.level = level;
         options.savePath = save.path();
@@ -97,11 +108,35 @@ void BM_SecondStart(benchmark::State& state, const char* level) {
 }
 
 BENCHMARK_CAPTURE(BM_SecondStart, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Run, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Stress50, "Stress50")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Stress200, "Stress200")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Stress1000, "Stress1000")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, IdleBase, "IdleBase", Start::NewSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, WholePark, "IdleBase", Start::EveryPadOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Stress50, "Stress50", Start::NewSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Stress200, "Stress200", Start::NewSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Stress1000, "Stress1000", Start::NewSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// `bench_sim --open-every-pad SAVE LEVEL_FILE` writes every pad of the level as bought into
+// SAVE and exits: scripts/bench-compare.sh starts both builds from such a save.
+int OpenEveryPad(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: " << argv[0] << " --open-every-pad SAVE LEVEL_FILE\n";
+        return 2;
+    }
+    try {
+        game::test::OpenEveryPadInSave(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+        std::cerr << argv[0] << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--open-every-pad") == 0) return OpenEveryPad(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -95,14 +95,27 @@ public:
     virtual void OnDestroy() {}
 
     // The per-step hooks a type overrides: the loop walks only the components that have
-    // something to do in a phase, since most park objects do nothing there.
-    enum PhaseHooks : unsigned char { kNoPhaseHooks = 0, kFrameHook = 1, kPhysicsStepHook = 2, kAllPhaseHooks = 3 };
+    // something to do in a phase, since most park objects do nothing there. The contact hook
+    // stands for the four physics notifications below: a visitor standing in a zone hears
+    // one every step, and of its object's components only the zone's own listen.
+    enum PhaseHooks : unsigned char {
+        kNoPhaseHooks = 0,
+        kFrameHook = 1,
+        kPhysicsStepHook = 2,
+        kContactHook = 4,
+        kAllPhaseHooks = 7
+    };
     template <class T>
     static constexpr unsigned char PhaseHooksOf() {
         using Plain = void (Component::*)();
+        using Touch = void (Component::*)(Collider&);
         unsigned char hooks = kNoPhaseHooks;
         if constexpr (!std::is_same_v<decltype(&T::OnFrame), Plain>) hooks |= kFrameHook;
         if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), Plain>) hooks |= kPhysicsStepHook;
+        if constexpr (!std::is_same_v<decltype(&T::OnBodyEnter), Touch> || !std::is_same_v<decltype(&T::OnBodyStay), Touch> ||
+                      !std::is_same_v<decltype(&T::OnBodyLeave), Touch> ||
+                      !std::is_same_v<decltype(&T::OnCollide), void (Component::*)(Collision&)>)
+            hooks |= kContactHook;
         return hooks;
     }
     unsigned char phaseHooks() const { return phaseHooks_; }

@@ -13,6 +13,9 @@ void NavAgent::ResetPath() {
 }
 
 float NavAgent::remainingDistance() const { return world_ ? world_->RemainingDistance(*this) : 0.0f; }
+bool NavAgent::remainingDistanceAtMost(float distance) const {
+    return world_ ? world_->RemainingDistanceAtMost(*this, distance) : 0.0f <= distance;
+}
 bool NavAgent::pathPending() const { return world_ && world_->PathPending(*this); }
 bool NavAgent::hasPath() const { return world_ && world_->HasPath(*this); }
 bool NavAgent::isOnNavMesh() const { return world_ && crowdIndex_ >= 0; }

@@ -55,6 +55,9 @@ public:
     // [Units: m] Along the path's corners to its end; 0 without a path. While the path is
     // still pending it is the straight distance to the destination.
     float remainingDistance() const;
+    // remainingDistance() <= distance, without walking a long path out to its end when the
+    // straight line to that end is already longer: asked every frame of every walk.
+    bool remainingDistanceAtMost(float distance) const;
     // From SetDestination until the navigation step has computed the path.
     bool pathPending() const;
     bool hasPath() const;

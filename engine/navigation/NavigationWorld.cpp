@@ -50,6 +50,9 @@ constexpr float kStraightApproachRadii = 3.0f;
 // [Units: m] The crowd sizes its neighbour grid and placement box from its largest agent;
 // the park's characters are about this big.
 constexpr float kMinCrowdRadius = 2.0f;
+// [Units: m] A straight line to a path's end must be longer than a distance by this much
+// before it stands for the path in RemainingDistanceAtMost: room for rounding in the sums.
+constexpr float kPathBoundSlack = 1e-3f;
 // Polygons of a path computed for CalculatePath, and corners of a straight path.
 constexpr int kMaxPathPolys = 1024;
 constexpr int kMaxStraight = 256;
@@ -578,6 +581,20 @@ float NavigationWorld::RemainingDistance(const NavAgent& agent) const {
     if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) return PathRemaining(agent);
     // Pending, or a request the crowd could not place: no path yet, and never "arrived".
     return glm::distance(pos, agent.destination_);
+}
+
+bool NavigationWorld::RemainingDistanceAtMost(const NavAgent& agent, float distance) const {
+    if (agent.crowdIndex_ >= 0 && agent.hasDestination_ && !agent.arrived_) {
+        const dtCrowdAgent* ag = bundle_->crowd->getAgent(agent.crowdIndex_);
+        // A path whose end is beyond the crowd's corners is walked out in full to measure it;
+        // it is never shorter than the straight line to its end (which lies on the path's
+        // last polygon), so a line already longer answers without that walk.
+        if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
+            !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) &&
+            glm::distance(ToVec(ag->npos), ToVec(ag->corridor.getTarget())) > distance + kPathBoundSlack)
+            return false;
+    }
+    return RemainingDistance(agent) <= distance;
 }
 
 float NavigationWorld::PathRemaining(const NavAgent& agent) const {

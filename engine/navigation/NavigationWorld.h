@@ -119,6 +119,7 @@ private:
     bool RequestDestination(NavAgent& agent, const Vec3& point);
     void ResetPath(NavAgent& agent);
     float RemainingDistance(const NavAgent& agent) const;
+    bool RemainingDistanceAtMost(const NavAgent& agent, float distance) const;
     bool PathPending(const NavAgent& agent) const;
     bool HasPath(const NavAgent& agent) const;
     Vec3 Velocity(const NavAgent& agent) const;

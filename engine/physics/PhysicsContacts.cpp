@@ -335,7 +335,7 @@ void PhysicsWorld::Impl::NotifySide(const Notice& n, int s) {
             if (!Alive(p, s)) return;
             if (n.kind != Notice::Kind::Leave && !Alive(p, o)) return;
             Component* c = target.components()[i].get();
-            if (c->destroyed() || !c->isActiveAndEnabled()) continue;
+            if (!(c->phaseHooks() & Component::kContactHook) || c->destroyed() || !c->isActiveAndEnabled()) continue;
             switch (n.kind) {
                 case Notice::Kind::Enter: c->OnBodyEnter(other); break;
                 case Notice::Kind::Stay: c->OnBodyStay(other); break;

@@ -22,6 +22,10 @@ constexpr int kMaxSlides = 4;
 // [Units: m] A ray with no end still needs a finite one for Bullet; past the world's bounds
 // by this much is as far as anything can be hit.
 constexpr btScalar kRayBeyondWorld = 1.0f;
+// Share of a ray's length by which an object's bounds may lie beyond the nearest hit so far
+// and still have their shape tested: room for rounding in the bounds test, far below any gap
+// between two things in the world.
+constexpr btScalar kRayBoundsSlack = 1e-4f;
 
 // The nearest solid one body's shapes run into, ignoring itself, triggers, bodies nested with
 // it or on layers it passes through, and contacts the motion does not run into.
@@ -56,7 +60,13 @@ struct SolidRay : btCollisionWorld::ClosestRayResultCallback {
     SolidRay(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return static_cast<const btCollisionObject*>(proxy->m_clientObject)->hasContactResponse();
+        if (!static_cast<const btCollisionObject*>(proxy->m_clientObject)->hasContactResponse()) return false;
+        // Bullet visits every object whose bounds the whole ray crosses, in tree order; one
+        // whose bounds the ray only enters beyond the nearest hit so far cannot be nearer, so
+        // its shape is not tested. The bounds hold the shape, so nothing nearer is skipped.
+        btScalar enter = m_closestHitFraction + kRayBoundsSlack;
+        btVector3 normal;
+        return btRayAabb(m_rayFromWorld, m_rayToWorld, proxy->m_aabbMin, proxy->m_aabbMax, enter, normal);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {

@@ -4,6 +4,7 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 
@@ -259,6 +260,24 @@ void PhysicsWorld::Remove(RigidBody& rb) { impl_->Remove(rb); }
 void PhysicsWorld::Forget(RigidBody& rb) {
     impl_->Remove(rb);
     impl_->knownBodies.erase(&rb);
+}
+
+void SteppedWorld::saveKinematicState(btScalar timeStep) {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+        if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+        auto& b = *static_cast<BodyEntry*>(body->getUserPointer());
+        const bool still = body->getWorldTransform() == body->getInterpolationWorldTransform();
+        if (still && b.restSaved && b.restStep == timeStep && body->getLinearVelocity() == b.restLinear &&
+            body->getAngularVelocity() == b.restAngular && body->getInterpolationLinearVelocity() == b.restLinear &&
+            body->getInterpolationAngularVelocity() == b.restAngular)
+            continue;
+        body->saveKinematicState(timeStep);
+        b.restSaved = still;
+        b.restStep = timeStep;
+        b.restLinear = body->getLinearVelocity();
+        b.restAngular = body->getAngularVelocity();
+    }
 }
 
 // --- Impl: set-up ---

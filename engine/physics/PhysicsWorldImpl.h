@@ -120,6 +120,12 @@ struct BodyEntry {
     btScalar sweepThreshold = 0;
     bool layoutChanged = false;  // its transform chain changed: member sizes may follow
     bool writePending = false;   // a kinematic MovePosition/MoveRotation to write back
+    // A kinematic body's velocities as Bullet last worked them out for a step in which it
+    // stood still, and that step's length: while it stays still they would come out the same.
+    bool restSaved = false;
+    btScalar restStep = 0;
+    btVector3 restLinear{0, 0, 0};
+    btVector3 restAngular{0, 0, 0};
 
     bool kinematic() const { return applied.kinematic; }
 };
@@ -155,10 +161,17 @@ public:
 // Bullet refreshes the bounds of every active object at the start of each step. Here every
 // object gets fresh bounds whenever it moves (see RefreshDynamicBounds for the moves of the
 // step itself), so that pass would only repeat work.
+//
+// Bullet also works out the velocity of every kinematic body from its motion each step; for
+// a body that stood still in the last step and still does, the same sums would give the same
+// velocities, so it is passed over (most visitors stand in lines).
 class SteppedWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override {}
+
+protected:
+    void saveKinematicState(btScalar timeStep) override;
 };
 
 // True when one of the two is a rigid body whose object lies under the other's.

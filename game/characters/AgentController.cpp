@@ -32,7 +32,7 @@ void AgentController::SetStaffAgentDestination(eng::Transform& destinationPoint,
 
 bool AgentController::ReachedPosition() const {
     return agent && agent->isOnNavMesh() && agent->isActiveAndEnabled() &&
-           agent->remainingDistance() <= agent->stoppingDistance && !agent->pathPending();
+           agent->remainingDistanceAtMost(agent->stoppingDistance) && !agent->pathPending();
 }
 
 void AgentController::SetAgentEnabled(bool value) {
@@ -53,7 +53,7 @@ void AgentController::SetAgentSpeed(float value) {
 eng::Routine AgentController::CheckDestinationReached(AnimState idleState) {
     for (;;) {
         if (!AgentEnabled()) co_return;
-        if (agent->remainingDistance() <= agent->stoppingDistance && !agent->pathPending()) break;
+        if (agent->remainingDistanceAtMost(agent->stoppingDistance) && !agent->pathPending()) break;
         co_await eng::Wait::NextFrame();
     }
     if (animController) animController->SetAnimationState(idleState);

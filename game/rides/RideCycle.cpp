@@ -84,11 +84,13 @@ bool RideCycle::IsAvailable() {
 void RideCycle::GetCustomers() {
     if (line_.Empty() || isActive || IsBoarding()) return;
     DropGoneRiders();
+    // Asked every frame while a host stands here: the seats are listed only once the front
+    // visitor is there to board.
+    if (!line_.IsFrontReady()) return;
     std::vector<eng::Ref<RideSeat>> seats = ActiveRideSeats();
     const std::size_t waiting = line_.Count();
     const std::size_t free = seats.size() > activeCustomers.size() ? seats.size() - activeCustomers.size() : 0;
     const std::size_t take = std::clamp<std::size_t>(free, 1, waiting);
-    if (!line_.IsFrontReady()) return;
 
     zone_.StartFill([this, seats = std::move(seats), take] { CompleteBoarding(seats, take); });
 }

@@ -32,7 +32,11 @@ void FaderCamera::OnFrame() {
     const eng::Vec3 towards = aim - origin;
     const float length = glm::length(towards);
     const eng::Vec3 direction = length > 0 ? towards / length : eng::Vec3(0);
-    const auto hit = eng::Physics::Raycast(runtime(), origin, direction, std::numeric_limits<float>::infinity());
+    //    Nearly always the player's own collider holds the aim point, so the line up to it
+    //    finds what comes first; only when it finds nothing does the line go on past the
+    //    player, which spares the ray test everything behind the player.
+    auto hit = eng::Physics::Raycast(runtime(), origin, direction, length);
+    if (!hit) hit = eng::Physics::Raycast(runtime(), origin, direction, std::numeric_limits<float>::infinity());
 
     // 2. Nothing on the line: keep the current fade rather than flicker the object back.
     if (!hit || !hit->collider) return;

@@ -56,7 +56,7 @@ void Rabbit::ChooseRandomPoint() {
 
 bool Rabbit::ReachedPosition() const {
     return agent && agent->isOnNavMesh() && agent->isActiveAndEnabled() &&
-           agent->remainingDistance() <= agent->stoppingDistance && !agent->pathPending();
+           agent->remainingDistanceAtMost(agent->stoppingDistance) && !agent->pathPending();
 }
 
 eng::Routine Rabbit::MoveToPoint() {

@@ -116,10 +116,12 @@ void FoodStand::DecreaseCapacity() {
 }
 
 void FoodStand::OnBodyStay(eng::Collider& other) {
+    // A full stand, or one taking a box already, takes nothing: visitors queueing here stay
+    // in its zone every step, so this is asked before who is standing in it.
+    if (gettingFood || !CanGetFood()) return;
     eng::SceneObject& body = other.body();
     if (Player* player = Player::OfBody(other))
-        if (!gettingFood && CanGetFood() && !player->IsStackEmpty() && player->GetStackType() == supplyType)
-            TakeBox(*player, false);
+        if (!player->IsStackEmpty() && player->GetStackType() == supplyType) TakeBox(*player, false);
     // A worker's boxes are taken whatever their kind: workers fetch what their shelf holds.
     if (Staff* staff = body.GetComponent<Staff>())
         if (!gettingFood && CanGetFood() && !staff->IsStackEmpty()) TakeBox(*staff, true);

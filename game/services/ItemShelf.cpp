@@ -47,12 +47,14 @@ bool ItemShelf::IsShelfEmpty() const {
 }
 
 void ItemShelf::OnBodyStay(eng::Collider& other) {
+    // Nothing to hand out: asked before who is standing here, which costs a search.
+    if (givingItem || IsShelfEmpty()) return;
     eng::SceneObject& body = other.body();
     if (Player* player = Player::OfBody(other)) {
         // The player's type check reads the first slot only, available or not: a shelf holds
         // one kind of box.
         const StackItem* first = itemList.empty() ? nullptr : itemList.front().get();
-        if (!givingItem && !IsShelfEmpty() && player->IsCapacityAvailable() && first && player->CanGetItem(first->GetItemType()))
+        if (player->IsCapacityAvailable() && first && player->CanGetItem(first->GetItemType()))
             StartRoutine(GiveFoodWithDelay(*player));
     }
     if (Staff* staff = body.GetComponent<Staff>()) {

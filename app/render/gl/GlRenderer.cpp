@@ -403,7 +403,6 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     SetVec3(solidProgram_, "uSky", frame.skyColor);
     SetVec3(solidProgram_, "uCameraPosition", frame.cameraPosition);
     glUniform2f(U(solidProgram_, "uFog"), kFogStart, kFogEnd);
-    glUniform1f(U(solidProgram_, "uShadowTexel"), 1.0f / kShadowMapSize);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     DrawSolids(frame, false);

@@ -57,7 +57,6 @@ uniform vec3 uAmbient;
 uniform vec3 uSky;
 uniform vec3 uCameraPosition;
 uniform vec2 uFog;
-uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
@@ -66,9 +65,9 @@ float Sunlit(float facing) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = mix(0.0015, 0.0003, facing);
     float z = p.z - bias;
-    float d = uShadowTexel * 0.75;
-    return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-d, -d), z)) + texture(uShadowMap, vec3(p.xy + vec2(d, -d), z)) +
-                   texture(uShadowMap, vec3(p.xy + vec2(-d, d), z)) + texture(uShadowMap, vec3(p.xy + vec2(d, d), z)));
+    // One filtered look-up compares the four nearest texels: edges a texel soft, at a quarter
+    // of the cost of four taps, which a software rasteriser pays on every lit pixel.
+    return texture(uShadowMap, vec3(p.xy, z));
 }
 
 void main() {

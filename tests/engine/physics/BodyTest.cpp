@@ -130,6 +130,31 @@ TEST_F(BodyTest, KinematicRiderUnderADynamicCarNeverCollidesWithIt) {
     EXPECT_TRUE(Take().empty());
 }
 
+// A kinematic pusher's velocity is worked out from its motion; one that stood still for a
+// while must push as hard once it moves as one that set off at once.
+TEST(KinematicPushTest, APusherThatStoodStillPushesAsHardAsOneThatDidNot) {
+    // Each push in a world of its own.
+    struct Push : PhysicsFixture {
+        void TestBody() override {}
+        float CarAfter(int stillSteps) {
+            json car = Dynamic(false);
+            car["friction"] = 0;
+            Load({Obj(1, "Car", Vec3(0, 0.5f, 0), {car, Box(Vec3(1))}),
+                  Obj(2, "Pusher", Vec3(-1.5f, 0.5f, 0), {Kinematic(), Box(Vec3(1)), {{"type", "StepHook"}}})});
+            Get<StepHook>("Pusher").fn = [stillSteps, step = 0](StepHook& h) mutable {
+                if (step++ < stillSteps) return;
+                h.transform().SetPosition(h.transform().position() + Vec3(2, 0, 0) * float(h.time().delta()));
+            };
+            Step(stillSteps + 50);
+            return Find("Car").transform().position().x;
+        }
+    };
+    const float atOnce = Push().CarAfter(0);
+    const float afterWaiting = Push().CarAfter(50);
+    EXPECT_GT(atOnce, 1.5f) << "met after a quarter second, then pushed at 2 m/s";
+    EXPECT_NEAR(afterWaiting, atOnce, 1e-3f);
+}
+
 // A walker crossing a parked car: the car's and the walker's layers decide whether they meet.
 // A kinematic walker moved by its transform shoves the car it meets; a dynamic one moved by
 // MovePosition sweeps is stopped by it. The pass-through must hold whichever side names the

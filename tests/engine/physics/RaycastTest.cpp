@@ -73,6 +73,24 @@ TEST_F(PhysicsFixture, RaycastSeesStaticCollidersWhereTheyAreNowAndAtTheirScale)
     EXPECT_NEAR(hit->distance, 6.5f, 1e-3f);
 }
 
+// Objects are tested in the broadphase tree's order, not along the ray; whatever that order,
+// the nearest of a long row is the answer (also with the far ones made first).
+TEST_F(PhysicsFixture, RaycastFindsTheNearestOfARowWhateverOrderItWasMadeIn) {
+    json row = json::array();
+    for (int i = 0; i < 40; ++i) {
+        const int z = 80 - 2 * i;  // made from the far end in
+        row.push_back(Obj(i + 1, "Box" + std::to_string(z), Vec3(0, 0, float(z)), {Box(Vec3(1))}));
+    }
+    Load(std::move(row));
+    for (const Vec3& origin : {Vec3(0, 0, -5), Vec3(0, 0.3f, 31.0f)}) {
+        const auto hit = Physics::Raycast(t.runtime, origin, Vec3(0, 0, 1), kInf);
+        ASSERT_TRUE(hit);
+        const int nearest = origin.z < 0 ? 2 : 32;
+        EXPECT_EQ(hit->collider->object().name(), "Box" + std::to_string(nearest));
+        EXPECT_NEAR(hit->distance, float(nearest) - 0.5f - origin.z, 1e-3f);
+    }
+}
+
 TEST(RaycastWithoutWorld, HitsNothingAndMakesNoWorld) {
     TestRuntime t;
     EXPECT_FALSE(Physics::Raycast(t.runtime, Vec3(0), Vec3(0, 0, 1)));
