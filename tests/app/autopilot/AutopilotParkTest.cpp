@@ -295,9 +295,11 @@ void AutopilotParkTest::EveryAdmittedCustomerIsQueuedRidingWalkingOrGone() {
 void AutopilotParkTest::TheFlyingMoneyComesBackToASmallPool() {
     auto* pool = scene().FindFirst<game::MoneyPoolManager>();
     ASSERT_NE(pool, nullptr);
-    // Every collection launches at most one burst's worth; pieces that land are lent again, so
-    // ten minutes of collecting never needs more than one burst in the air at a time.
-    EXPECT_LE(pool->pooledObjects.size(), static_cast<std::size_t>(game::MoneyBlock::kMaxFlyingPieces));
+    // Every collection launches at most one burst's worth; pieces that land are lent again. The
+    // two stands' piles lie a few steps apart, so a keeper collecting both has two bursts in the
+    // air at once, and ten minutes of collecting never needs more than that.
+    constexpr std::size_t kBurstsInTheAir = 2;
+    EXPECT_LE(pool->pooledObjects.size(), kBurstsInTheAir * static_cast<std::size_t>(game::MoneyBlock::kMaxFlyingPieces));
     // The player steps off the piles and waits: whatever is still in the air lands on it,
     // and a piece left standing (on a pile or anywhere) is one the pool has lost.
     game::Player::Instance(*runtime_)->transform().SetPosition(playerStart_);
