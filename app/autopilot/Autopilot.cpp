@@ -19,6 +19,7 @@
 #include "game/progression/OpenUnlock.h"
 #include "game/progression/OpenUpgradeSeat.h"
 #include "engine/input/Joystick.h"
+#include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/characters/PlayerController.h"
 #include "game/rides/RideCycle.h"
@@ -181,7 +182,7 @@ void Autopilot::ForgetBlocking() {
     stillFrames_ = 0;
     sidestepUntil_ = 0;
     sidesteps_ = 0;
-    steering_.PlayerPosition(lastPosition_);
+    steering_.PlayerPosition(pushedFrom_);
 }
 
 const game::OpenArea* Autopilot::UnwantedPadUnder(eng::Vec3 me) const {
@@ -231,6 +232,31 @@ eng::Vec3 Autopilot::AroundPads(eng::Vec3 me, eng::Vec3 goal) const {
     return aim;
 }
 
+eng::Vec3 Autopilot::Waypoint(eng::Vec3 me, eng::Vec3 goal) {
+    const std::uint64_t frame = runtime_.time().frameCount();
+    auto far = [](eng::Vec3 a, eng::Vec3 b, float d) {
+        a.y = b.y = 0;
+        return glm::length(a - b) > d;
+    };
+    if (frame < straightUntil_) return goal;
+    const bool stale = target_ != plannedTarget_ || frame >= plannedAt_ + kReplanFrames ||
+                       far(goal, plannedGoal_, Steering::kArrivalDistance);
+    if (stale) {
+        plannedTarget_ = target_;
+        plannedAt_ = frame;
+        plannedGoal_ = goal;
+        corners_.clear();
+        nextCorner_ = 1;
+        if (auto* nav = runtime_.FindSystem<eng::NavigationWorld>(); nav && nav->hasMesh())
+            nav->CalculatePath(me, goal, corners_);
+    }
+    // Corners already reached are behind; the last one is the mesh's nearest point to the goal,
+    // which the goal itself replaces: the places the pilot goes to may stand off the mesh.
+    while (nextCorner_ + 1 < corners_.size() && !far(corners_[nextCorner_], me, kCornerReach)) ++nextCorner_;
+    if (nextCorner_ + 1 >= corners_.size()) return goal;
+    return corners_[nextCorner_];
+}
+
 bool Autopilot::Walk() {
     const std::uint64_t frame = runtime_.time().frameCount();
     eng::Vec3 me(0);
@@ -240,20 +266,25 @@ bool Autopilot::Walk() {
         steering_.Release();
         return false;
     }
+    const eng::Vec3 waypoint = Waypoint(me, goal->transform().position());
     const bool sidestepping = sidestepUntil_ != 0 && frame < sidestepUntil_;
     const Steering::Progress progress =
-        sidestepping ? steering_.Toward(sidestepGoal_) : steering_.Toward(AroundPads(me, goal->transform().position()));
+        sidestepping ? steering_.Toward(sidestepGoal_) : steering_.Toward(AroundPads(me, waypoint));
     if (sidestepping && progress != Steering::Progress::Walking) sidestepUntil_ = frame;
     if (sidestepUntil_ != 0 && frame >= sidestepUntil_ + kSameSideWindow) sidestepUntil_ = 0;
 
-    eng::Vec3 moved = me - lastPosition_;
-    moved.y = 0;
-    lastPosition_ = me;
     const bool pushing = progress == Steering::Progress::Walking;
-    stillFrames_ = pushing && glm::length(moved) < kStillDistance ? stillFrames_ + 1 : 0;
-    if (stillFrames_ < kBlockedFrames) return pushing;
+    if (!pushing || stillFrames_ == 0) {
+        pushedFrom_ = me;
+        stillFrames_ = pushing ? 1 : 0;
+        return pushing;
+    }
+    if (++stillFrames_ < kBlockedFrames) return pushing;
+    eng::Vec3 moved = me - pushedFrom_;
+    moved.y = 0;
     stillFrames_ = 0;
-    eng::Vec3 ahead = goal->transform().position() - me;
+    if (glm::length(moved) >= kStillDistance * static_cast<float>(kBlockedFrames)) return pushing;
+    eng::Vec3 ahead = waypoint - me;
     ahead.y = 0;
     if (glm::length(ahead) < 1e-4f) return pushing;
     ahead = glm::normalize(ahead);
@@ -267,6 +298,7 @@ bool Autopilot::Walk() {
         side_ = -side_;
     }
     ++sidesteps_;
+    if (sidesteps_ >= kBlockedOnTheWay && frame >= straightUntil_) straightUntil_ = frame + kStraightFrames;
     const eng::Vec3 aside(-ahead.z * side_, 0, ahead.x * side_);
     const float reach = kSidestepReach * static_cast<float>(std::min(sidesteps_, kMaxSidestepGrowth));
     sidestepGoal_ = me + aside * reach - ahead * kBackOff;
@@ -443,7 +475,8 @@ void Autopilot::Choose() {
     });
     if (bestRide) return pick(Job::Ride, *bestRide);
 
-    // A stand out of stock keeps its whole line waiting; boxes in hand are worth nothing.
+    // A stand out of stock keeps its whole line waiting, so it is stocked while it runs low;
+    // boxes in hand are worth nothing.
     if (const eng::Component* supply = SupplyTarget()) return pick(Job::Supply, *supply);
 
     if (fullest && fullest->moneyValue >= kWorthATrip) return pick(Job::Collect, *fullest);

@@ -18,10 +18,10 @@ class FixArea;
 class FoodStand;
 class ItemShelf;
 class MoneyBlock;
-class Staff;
 class OpenArea;
 class Reception;
 class RideCycle;
+class Staff;
 }  // namespace game
 
 namespace app {
@@ -45,6 +45,8 @@ namespace app {
 //   - collect a pile worth the walk;
 //   - host the desk while customers wait and some ride can take them;
 //   - otherwise collect the fullest pile, or wait at the desk, where all income starts.
+// It walks the shortest way over the walkable ground, as a person walks round the fences
+// they see, and steps aside from what the ground does not show (a line of customers).
 // Its choices depend only on the scene, so a fixed seed gives the same run every time.
 //
 // The wanted pad is the one among the switched-on pads for sale, whose remaining price the
@@ -79,6 +81,7 @@ public:
 
     // [Units: share of a stand's stock] A stand showing this share of its stock or less is
     // low: a trip to the shelf and back takes about as long as selling the rest.
+    // [Limit: 0 .. 1; 0 waits until a stand has run out]
     static constexpr float kLowStock = 0.5f;
 
     // [Units: frames] How often the pilot looks the scene over again for places that have
@@ -87,7 +90,10 @@ public:
 
     // A person walking into a line of customers steps aside and walks round it; the stick
     // alone would push into them for good.
-    // [Units: frames] Walking without moving this long counts as blocked.
+    // [Units: frames] Pushing the stick this long and getting less than kStillDistance a
+    // frame further on average counts as blocked. Judged over the whole stretch, not frame by
+    // frame: a body pressed into a tree or a wall is pushed back out a little every step, and
+    // jitters on the spot without ever standing still.
     static constexpr int kBlockedFrames = 20;
     // [Units: frames] How long a step aside lasts: a few metres at walking speed.
     static constexpr int kSidestepFrames = 45;
@@ -100,14 +106,31 @@ public:
     static constexpr int kMaxSidestepGrowth = 4;
     // [Units: world units] How far a step aside also backs off, out of a gap it walked into.
     static constexpr float kBackOff = 1.0f;
-    // [Units: world units] Moving less than this in a frame counts as not moving.
+    // [Units: world units per frame] Progress slower than this counts as none. [Limit: well
+    // below a frame's walk, about 0.08]
     static constexpr float kStillDistance = 0.01f;
     // [Units: world units] How far from a pad's edge the pilot keeps when it walks round one
     // it does not want: the player's body (about 0.3 in radius) touches the trigger earlier.
+    // [Limit: >= the player's radius]
     static constexpr float kPadClearance = 0.6f;
     // How far past that rim, as a share of it, the pilot aims while it passes a pad: far
-    // enough that the way on from there no longer crosses the pad.
+    // enough that the way on from there no longer crosses the pad. [Limit: > 1]
     static constexpr float kRimAim = 1.5f;
+    // A person sees the walls and fences and walks round them, so the pilot follows the
+    // walkable ground's shortest way rather than a straight line into a corner.
+    // [Units: frames] How often the way is planned again: places move, and the ground changes
+    // as areas open. [Limit: >= 1]
+    static constexpr std::uint64_t kReplanFrames = 30;
+    // The ground does not show people: a way through a line of customers keeps blocking, and
+    // stepping aside only leads back into it. Blocked this many times in a row on the planned
+    // way, the pilot heads straight for the place for a while, stepping aside as it goes.
+    // [Limit: >= 1]
+    static constexpr int kBlockedOnTheWay = 2;
+    // [Units: frames] How long it then walks straight before it plans again. [Limit: >= 1]
+    static constexpr std::uint64_t kStraightFrames = 600;
+    // [Units: world units] A corner of the way this close counts as passed.
+    // [Limit: > Steering::kArrivalDistance, so a corner is passed before the stick lets go]
+    static constexpr float kCornerReach = 0.5f;
 
 private:
     void Choose();
@@ -119,6 +142,9 @@ private:
     const eng::Component* SupplyTarget();
     // The pad the pilot would buy with `money` to spend; nullptr when none is for sale within it.
     game::OpenArea* WantedPad(long long money) const;
+    // The next corner of the walkable way to `goal`, or `goal` itself on the last stretch or
+    // without walkable ground to plan on.
+    eng::Vec3 Waypoint(eng::Vec3 me, eng::Vec3 goal);
     // Where to aim on the way to `goal` so as to pass round any pad but the one it buys.
     eng::Vec3 AroundPads(eng::Vec3 me, eng::Vec3 goal) const;
     // A pad for sale, other than the one being bought, whose trigger the player stands in.
@@ -132,12 +158,19 @@ private:
     Job job_ = Job::None;
     int target_ = 0;  // the object id of the place it walks to or stands in
 
-    eng::Vec3 lastPosition_{0};
-    int stillFrames_ = 0;
+    eng::Vec3 pushedFrom_{0};  // where the player stood when the current stretch of pushing began
+    int stillFrames_ = 0;      // frames of that stretch so far
     std::uint64_t sidestepUntil_ = 0;  // frame the current step aside ends; 0 when none
     eng::Vec3 sidestepGoal_{0};
     float side_ = 1;     // which hand the next step aside goes to
     int sidesteps_ = 0;  // steps aside in a row
+
+    std::vector<eng::Vec3> corners_;  // the way planned to the target, start first
+    std::size_t nextCorner_ = 1;
+    int plannedTarget_ = 0;
+    std::uint64_t plannedAt_ = 0;
+    eng::Vec3 plannedGoal_{0};
+    std::uint64_t straightUntil_ = 0;  // frame until which the pilot ignores the planned way
 
     std::uint64_t surveyedAt_ = 0;
     bool surveyed_ = false;

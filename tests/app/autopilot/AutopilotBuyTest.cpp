@@ -83,8 +83,9 @@ protected:
     }
     long long PaidIntoPads() {
         long long sum = 0;
+        // A pad still switched off has not started, and nothing is paid into it yet.
         for (const auto& ref : pads_)
-            if (const game::OpenArea* pad = ref.get(); pad && pad->saveString.size())
+            if (const game::OpenArea* pad = ref.get(); pad && pad->Started())
                 sum += pad->startPrice - pad->currentPrice;
         return sum;
     }
@@ -144,6 +145,28 @@ TEST_F(AutopilotBuyTest, BuysTheDearestPadItCoversAndPaysNothingOnTheWay) {
     EXPECT_EQ(Pad(kPad400).currentPrice, 400);
     EXPECT_EQ(game::Player::Instance(*runtime_)->money, 25);
     ExpectMoneyConserved();
+}
+
+// The player starts in a pen open only at its back, the pad it wants beyond the front wall:
+// pushing straight at the pad, or stepping aside from the wall, never gets out. The pilot
+// walks the ground's own way, out of the back and round.
+TEST_F(AutopilotBuyTest, WalksOutOfAPenToThePadBehindIt) {
+    constexpr int kPad100 = 2510;
+    Start("PadTest", [](nlohmann::json& level) {
+        // [Units: m] Front wall between the player (z = -8) and the pads (z = 0); sides to z = -13.
+        auto wall = [](int id, eng::Vec3 at, eng::Vec3 size) {
+            return nlohmann::json{{"id", id},
+                                  {"name", "PenWall"},
+                                  {"position", {at.x, at.y, at.z}},
+                                  {"components",
+                                   {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}},
+                                    {{"type", "NavModifier"}, {"area", "Obstacle"}}}}};
+        };
+        level["objects"].push_back(wall(4001, {0, 0.5f, -5}, {14, 1, 0.4f}));
+        level["objects"].push_back(wall(4002, {-7, 0.5f, -9}, {0.4f, 1, 8}));
+        level["objects"].push_back(wall(4003, {7, 0.5f, -9}, {0.4f, 1, 8}));
+    });
+    EXPECT_TRUE(RunUntil(30, [&] { return Pad(kPad100).currentPrice == 0; })) << "still in the pen";
 }
 
 // One pad of every kind, each 30, and plenty in the wallet: new earning places first in the
