@@ -9,15 +9,18 @@
 # Set OPEN_PARK=1 to start every run on a save with every price pad of the level bought (the
 # whole park running); bench_sim writes that save (BENCH_SIM=<path>, default the release
 # build's), so both builds start from the same one whatever they can do themselves.
+# Set LEVELS=<dir> to read the levels from there (default: this tree's levels/), e.g. the
+# levels of the before build's own revision when the level format has moved on since.
 # Figures per level: simulated seconds per wall second and wall milliseconds per frame,
 # min / median / max over the runs, and the median speed-up.
 set -euo pipefail
-if [[ $# -lt 2 ]]; then sed -n '2,14p' "$0"; exit 2; fi
+if [[ $# -lt 2 ]]; then sed -n '2,16p' "$0"; exit 2; fi
 before=$1 after=$2 runs=${3:-5} seconds=${4:-120}
 shift $(( $# < 4 ? $# : 4 ))
 levels=("$@")
 [[ ${#levels[@]} -gt 0 ]] || levels=(IdleBase Stress50 Stress200 Stress1000)
 root=$(cd "$(dirname "$0")/.." && pwd)
+levels_dir=${LEVELS:-$root/levels}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pin=()
@@ -32,9 +35,9 @@ fi
 run() {
     local bin=$1 level=$2 save
     save=$(mktemp -d "$work/save.XXXXXX")/save.db
-    [[ -z ${OPEN_PARK:-} ]] || "$bench_sim" --open-every-pad "$save" "$root/levels/$level.json"
+    [[ -z ${OPEN_PARK:-} ]] || "$bench_sim" --open-every-pad "$save" "$levels_dir/$level.json"
     # A cache folder of its own too: every run bakes, so both builds time the same work.
-    XDG_CACHE_HOME=$(dirname "$save")/cache "${pin[@]}" "$bin" sim --levels "$root/levels" --level "$level" --seconds "$seconds" --seed 1 \
+    XDG_CACHE_HOME=$(dirname "$save")/cache "${pin[@]}" "$bin" sim --levels "$levels_dir" --level "$level" --seconds "$seconds" --seed 1 \
         --autopilot --save "$save" | sed -n 's/.*(\([0-9.]*\) s wall).*/\1/p'
 }
 
