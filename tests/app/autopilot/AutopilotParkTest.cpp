@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 class AutopilotParkTest : public ::testing::Test {
 protected:
     static constexpr double kSeconds = 600;
-    static constexpr std::uint64_t kSeed = 12;
+    static constexpr std::uint64_t kSeed = 11;
     // The shipped park's pad that hires the bumper cars' host.
     static constexpr int kArenaHostPad = 2710;
     // [Units: m] How far a bumper car may be pressed into the floor in a crash.
