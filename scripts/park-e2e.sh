@@ -8,13 +8,13 @@
 #
 #   scripts/park-e2e.sh [--promise S] [--binary PATH] [--tests PATH] [--keep]
 #
-# --promise: simulated seconds by which every pad must be paid off (default 65 minutes, what
+# --promise: simulated seconds by which every pad must be paid off (default 55 minutes, what
 # docs/economy.md promises; the playthrough test holds the same figure). The run goes on for
 # an hour after it, and growth is judged over that hour with the soak's slack.
 # --tests: the autopilot test program whose playthrough is run for the promised time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-promise=3900
+promise=3300
 tests="$root/build/release/tests/app/autopilot/test_app_autopilot"
 pass=()
 while [[ $# -gt 0 ]]; do

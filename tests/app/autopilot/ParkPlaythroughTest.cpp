@@ -31,16 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the economy page (docs/economy.md) promises a fresh save played by the autopilot with
-// this test's seed: the carousel's pad within the first minute, the carousel with its host and
-// both seats and the flying carpet within five, and every pad within 65 minutes.
+// this test's seed: the carousel's pad within the first minute, the carousel with its seats and
+// host and the flying carpet with its first seat within five, and every pad within 55 minutes.
+// The stretches in between are medians over seeds, which one seed may miss by a little.
 struct Promise {
     const char* pad;   // the pad's object name
     double bySeconds;  // [Units: s] simulated, from the fresh save
 };
-constexpr Promise kPromised[] = {{"CarouselPad", 60},       {"CarouselHostPad", 300}, {"CarouselSeatPad0", 300},
-                                 {"CarouselSeatPad1", 300}, {"FlyingCarpetPad", 300}};
+constexpr Promise kPromised[] = {{"CarouselPad", 60},       {"CarouselSeatPad0", 300}, {"CarouselSeatPad1", 300},
+                                 {"CarouselHostPad", 300},  {"FlyingCarpetPad", 300},  {"FlyingCarpetSeatPad0", 300}};
 // [Units: s] Every pad of the park is open by then.
-constexpr double kWholeParkBy = 65 * 60;
+constexpr double kWholeParkBy = 55 * 60;
 
 class ParkPlaythroughTest : public ::testing::Test {
 protected:
