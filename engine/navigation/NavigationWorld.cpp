@@ -396,7 +396,10 @@ dtCrowdAgentParams ParamsFor(const NavAgent& a, bool avoid, bool separate) {
     p.collisionQueryRange = p.radius * kCollisionQueryRadii;
     p.pathOptimizationRange = p.radius * kPathOptimizationRadii;
     p.separationWeight = kSeparationWeight;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // No per-frame visibility shortcut: the corners are string-pulled through the corridor's
+    // polygons anyway and the periodic topology pass re-plans a corridor gone crooked, so the
+    // raycast every walker would cast every frame changes too little of the way it walks.
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO;
     if (separate) p.updateFlags |= DT_CROWD_SEPARATION;
     if (avoid && a.avoidance != NavAvoidance::None) {
         p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
