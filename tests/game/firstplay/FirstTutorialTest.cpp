@@ -6,6 +6,7 @@
 #include "game/guidance/TutorialManager.h"
 #include "game/progression/OpenArea.h"
 #include "tests/common/PadPark.h"
+#include "tests/game/firstplay/WalkThroughLevel.h"
 #include "tests/common/PowerCutStore.h"
 #include "tests/game/rides/RideFixture.h"
 
@@ -15,6 +16,8 @@ namespace game {
 namespace {
 
 using test::IdRef;
+using test::Thing;
+using test::Variant;
 using test::json;
 
 constexpr int kCarouselPad = 3500, kUpgradePad = 3510, kFoodPad = 3520;
@@ -23,17 +26,6 @@ constexpr int kCover = 3600, kUpgradeSeat = 3601, kHostArrow = 3602, kCarouselAr
 constexpr int kCarouselPrice = 3, kFoodPrice = 3;
 constexpr int kMoney = 500;
 const char* const kCarouselKey = "3500";
-
-json Thing(int id, eng::Vec3 at, bool active = false) {
-    return {{"id", id}, {"name", "Thing" + std::to_string(id)}, {"active", active}, {"position", {at.x, at.y, at.z}}};
-}
-
-json Variant(json pad, const char* type, const json& fields) {
-    json& area = pad["components"][1];
-    area["type"] = type;
-    for (auto it = fields.begin(); it != fields.end(); ++it) area[it.key()] = it.value();
-    return pad;
-}
 
 // The ride park with only the carousel, the tutorial tour's cameras and the compass, the three
 // pads the walk-through watches, and the walk-through itself.
@@ -55,18 +47,8 @@ json TutorialPark(int carouselPrice = kCarouselPrice) {
     for (const json& thing : {Thing(kCover, {20, 0, 24}), Thing(kUpgradeSeat, {24, 0, 24}), Thing(kHostArrow, {0, 3, -2}),
                               Thing(kCarouselArrow, {-14, 3, -16}), Thing(kSupplyRoom, {16, 0, 26}, true), Thing(kStand, {16, 0, 24})})
         objects.push_back(thing);
-    objects.push_back({{"id", kTutorial},
-                       {"name", "FirstTutorial"},
-                       {"components",
-                        {{{"type", "FirstTutorial"},
-                          {"carouselOpenArea", IdRef(kCarouselPad)},
-                          {"upgradeSeatOpenArea", IdRef(kUpgradePad)},
-                          {"hostArrow", IdRef(kHostArrow)},
-                          {"carouselHostArrow", IdRef(kCarouselArrow)},
-                          {"reception", IdRef(test::flow::kDesk)},
-                          {"carousel", IdRef(test::rides::kCarousel)},
-                          {"foodStandOpenArea", IdRef(kFoodPad)},
-                          {"supplyRoom", IdRef(kSupplyRoom)}}}}});
+    objects.push_back(test::WalkThrough({kTutorial, kCarouselPad, kUpgradePad, kHostArrow, kCarouselArrow, test::flow::kDesk,
+                                       test::rides::kCarousel, kFoodPad, kSupplyRoom}));
     return level;
 }
 

@@ -8,6 +8,7 @@
 #include "game/progression/MoneyBlock.h"
 #include "game/progression/OpenArea.h"
 #include "tests/common/PadPark.h"
+#include "tests/game/firstplay/WalkThroughLevel.h"
 #include "tests/common/PowerCutStore.h"
 #include "tests/game/rides/RideFixture.h"
 
@@ -21,6 +22,8 @@ namespace game {
 namespace {
 
 using test::IdRef;
+using test::Thing;
+using test::Variant;
 using test::json;
 namespace rides = test::rides;
 
@@ -38,17 +41,6 @@ struct Ride {
 constexpr Ride kRides[] = {{rides::kCarousel, kCarouselPad, kCarouselGroup},
                            {rides::kFlyingCarpet, kFlyingCarpetPad, kFlyingCarpetGroup},
                            {rides::kFreeFall, kFreeFallPad, kFreeFallGroup}};
-
-json Thing(int id, eng::Vec3 at, bool active = false) {
-    return {{"id", id}, {"name", "Thing" + std::to_string(id)}, {"active", active}, {"position", {at.x, at.y, at.z}}};
-}
-
-json Variant(json pad, const char* type, const json& fields) {
-    json& area = pad["components"][1];
-    area["type"] = type;
-    for (auto it = fields.begin(); it != fields.end(); ++it) area[it.key()] = it.value();
-    return pad;
-}
 
 // The ride park with hired hosts on the three rides, each ride moved into a group its pad
 // unlocks, the walk-through, and the upgrade listing the three ride pads.
@@ -85,18 +77,8 @@ json OldRidesPark() {
     for (const json& thing : {Thing(kUpgradeSeat, {24, 0, 24}), Thing(kStand, {16, 0, 24}), Thing(kHostArrow, {0, 3, -2}),
                               Thing(kCarouselArrow, {-14, 3, -16}), Thing(kSupplyRoom, {16, 0, 26}, true)})
         kept.push_back(thing);
-    kept.push_back({{"id", kTutorial},
-                    {"name", "FirstTutorial"},
-                    {"components",
-                     {{{"type", "FirstTutorial"},
-                       {"carouselOpenArea", IdRef(kCarouselPad)},
-                       {"upgradeSeatOpenArea", IdRef(kUpgradePad)},
-                       {"hostArrow", IdRef(kHostArrow)},
-                       {"carouselHostArrow", IdRef(kCarouselArrow)},
-                       {"reception", IdRef(test::flow::kDesk)},
-                       {"carousel", IdRef(rides::kCarousel)},
-                       {"foodStandOpenArea", IdRef(kFoodPad)},
-                       {"supplyRoom", IdRef(kSupplyRoom)}}}}});
+    kept.push_back(test::WalkThrough({kTutorial, kCarouselPad, kUpgradePad, kHostArrow, kCarouselArrow, test::flow::kDesk,
+                                       rides::kCarousel, kFoodPad, kSupplyRoom}));
     kept.push_back({{"id", kUpgrade},
                     {"name", "OldSaveUpgrade"},
                     {"components",
