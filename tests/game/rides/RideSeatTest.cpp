@@ -137,5 +137,44 @@ TEST_F(RideSeatTest, AFreeSeatHasNobodyToLetOffOrFrighten) {
     EXPECT_EQ(c.animController->currentState, AnimState::SitAfraid);
 }
 
+// A rider let off before it sat (its carriage came home while it was still walking in, or in
+// the middle of its hop) belongs to the seat no more: wherever it next stops, it stays there,
+// and the hop does not carry it on.
+struct EarlyLetOffCase {
+    const char* name;
+    bool hopping;  // let off mid-hop; otherwise on its way to the seat
+};
+
+class EarlyLetOffTest : public RideSeatTest, public ::testing::WithParamInterface<EarlyLetOffCase> {};
+
+TEST_P(EarlyLetOffTest, TheSeatLetsGoOfItsRiderForGood) {
+    LoadWithSeats();
+    auto& seat = Get<HorrorTrainSeat>(kTrainSeat);
+    Customer& c = Spawn({11, 0, -19});
+    seat.GetCustomer(c);
+    if (GetParam().hopping) ASSERT_TRUE(t.RunUntil([&] { return c.transform().parent() != nullptr; }, 5.0));
+    else t.Seconds(0.5);
+    ASSERT_FALSE(seat.isReady);
+    seat.RemoveCustomers();
+    EXPECT_FALSE(seat.activeCustomer);
+    EXPECT_EQ(c.transform().parent(), nullptr);
+
+    // Somewhere a few steps off to go and stop at, in place of the exit.
+    eng::Transform& spot = Obj(kGondolaSeat + kWalk).transform();
+    AgentOf(c).SetAgentDestination(spot, AnimState::Walk, AnimState::Idle);
+    ASSERT_TRUE(t.RunUntil([&] { return AgentOf(c).ReachedPosition(); }, 8.0));
+    t.Seconds(0.5);
+    EXPECT_EQ(c.transform().parent(), nullptr);
+    EXPECT_LT(glm::distance(c.transform().position(), spot.position()), 1.0f);
+    EXPECT_EQ(c.animController->currentState, AnimState::Idle);
+    EXPECT_TRUE(AgentOf(c).agent->enabled());
+    EXPECT_FALSE(seat.activeCustomer);
+    EXPECT_FALSE(seat.isReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyLetOffTest,
+                         ::testing::Values(EarlyLetOffCase{"OnItsWay", false}, EarlyLetOffCase{"MidHop", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace game
