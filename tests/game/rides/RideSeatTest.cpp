@@ -121,6 +121,23 @@ TEST_P(ReleaseTest, ALetOffRiderGoesToTheDispatcher) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReleaseTest, ::testing::Values(ReleaseCase{0.0f, false}, ReleaseCase{1.0f, true}));
 
+// A rider switched off while it sits is let go of like one taken out of the park: nobody is
+// handed on to a stand that could never serve it, and the seat is free.
+TEST_F(RideSeatTest, ARiderSwitchedOffInItsSeatIsNotHandedOn) {
+    LoadWithSeats(1.0f);
+    t.Seconds(test::kRidesRegistered);  // the stand is registered
+    RideSeat& seat = Seat(kCarousel, 0);
+    Customer& c = Board(seat, {-14, 0, -14});
+    c.object().SetActive(false);
+    EXPECT_EQ(seat.Rider(), nullptr);
+    seat.RemoveCustomers();
+    EXPECT_EQ(Get<test::TestStand>(test::flow::kStand).received, 0);
+    EXPECT_EQ(c.transform().parent(), nullptr);
+    EXPECT_FALSE(c.object().activeSelf());
+    EXPECT_FALSE(seat.activeCustomer);
+    EXPECT_FALSE(seat.isReady);
+}
+
 TEST_F(RideSeatTest, AFreeSeatHasNobodyToLetOffOrFrighten) {
     LoadWithSeats();
     auto& train = Get<HorrorTrainSeat>(kTrainSeat);
