@@ -37,14 +37,21 @@ void FixArea::OnBodyStay(eng::Collider& other) {
     // starts the repair at the next step without stepping out and back in.
     if (!IsPlayerBody(other) || areaFixed || isFilling) return;
     fillingCoroutine = StartRoutine(Fix());
-    repairStarted_ = true;
 }
 
 void FixArea::OnBodyLeave(eng::Collider& other) {
     if (!IsPlayerBody(other)) return;
-    // A routine ended by switching the zone off never reached its end: the flag it set
-    // must still go, or the zone waits for a repair that is no longer running.
-    if (!repairStarted_) return;
+    PauseRepair();
+}
+
+void FixArea::OnDisable() {
+    // Switching the zone off ends its repair routine short of its end, and the player standing
+    // in it hears no leave: without this the zone would wait for good for a repair that no
+    // longer runs. Once back on, the player still standing there goes on from the kept fill.
+    PauseRepair();
+}
+
+void FixArea::PauseRepair() {
     StopRoutine(fillingCoroutine);
     isFilling = false;
 }

@@ -26,6 +26,7 @@ public:
     void OnCreate() override;
     void OnBodyStay(eng::Collider& other) override;
     void OnBodyLeave(eng::Collider& other) override;
+    void OnDisable() override;
 
     // Shows the display when broken, hides it when fixed; the fill and a running repair are
     // left as they are.
@@ -34,12 +35,9 @@ public:
 
 private:
     eng::Routine Fix();
+    // Stops the repair where it is; the fill keeps the progress.
+    void PauseRepair();
     static bool IsPlayerBody(eng::Collider& other);
-
-    // A repair was started at least once. A zone switched off mid-repair ends its routine
-    // without finishing it, so whether the routine still runs cannot tell a leave that must
-    // clear isFilling from one before any repair.
-    bool repairStarted_ = false;
 };
 
 }  // namespace game

@@ -33,7 +33,12 @@ void OpenFirstUpgradeSeat::OnOpen() {
 }
 
 void OpenFirstUpgradeSeat::GrowSeat() {
-    if (!seat) return;
+    // A seat taken out of the level meanwhile has nothing to show: the view comes back at
+    // once rather than staying on the empty spot for good, and the rest of the opening holds.
+    if (!seat) {
+        ReturnView();
+        return;
+    }
     eng::Ref<OpenFirstUpgradeSeat> self = RefAs<OpenFirstUpgradeSeat>();
     // The growth is even, unlike the other reveals: the camera watches it from close by.
     reveal::Rise(*seat, eng::Ease::Linear).OnComplete([self] {

@@ -8,7 +8,7 @@
 namespace game {
 
 // The horror train: a run sends off every carriage carrying a seat of the run; the carriages
-// let their own riders off back at the station, and the run ends once all of them have.
+// let their own riders off back at the station, and the run ends once all of them are home.
 class HorrorTrain : public Ride<HorrorTrainSeat> {
 public:
     std::vector<eng::Ref<HorrorTrainSeat>> horrorTrainSeats;  // every seat, locked ones included

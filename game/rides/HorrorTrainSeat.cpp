@@ -28,7 +28,7 @@ void HorrorTrainSeat::Action() {
 }
 
 void HorrorTrainSeat::AfraidCustomer() {
-    Customer* customer = activeCustomer.get();
+    Customer* customer = Rider();
     if (!customer) return;
     if (AnimationController* anim = customer->animController.get()) anim->SetAnimationState(AnimState::SitAfraid);
 }

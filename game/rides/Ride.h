@@ -45,6 +45,12 @@ protected:
         return out;
     }
 
+    bool SeatsHold(const Customer& customer) final {
+        for (const auto& seat : SeatList())
+            if (const Seat* s = seat.get(); s && s->Rider() == &customer) return true;
+        return false;
+    }
+
     void StartRun(const std::vector<eng::Ref<RideSeat>>& seats) final {
         std::vector<eng::Ref<Seat>> typed;
         for (const auto& seat : seats) typed.push_back(seat.template Cast<Seat>());

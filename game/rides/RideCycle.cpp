@@ -83,10 +83,10 @@ bool RideCycle::IsAvailable() {
 
 void RideCycle::GetCustomers() {
     if (line_.Empty() || isActive || IsBoarding()) return;
-    DropGoneRiders();
     // Asked every frame while a host stands here: the seats are listed only once the front
     // visitor is there to board.
     if (!line_.IsFrontReady()) return;
+    DropGoneRiders();
     std::vector<eng::Ref<RideSeat>> seats = ActiveRideSeats();
     const std::size_t waiting = line_.Count();
     const std::size_t free = seats.size() > activeCustomers.size() ? seats.size() - activeCustomers.size() : 0;
@@ -104,18 +104,21 @@ void RideCycle::CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, s
         if (AgentController* agent = LineQueue::AgentOf(*c); agent && agent->ReachedPosition()) candidates.push_back(c);
     }
 
-    // A rider may have been taken out of the park during the fill; its seat is free again.
+    // A rider may have gone during the fill, or a seat been switched off with its rider (who
+    // was let off): that seat is free again, and this one is no seat of the coming run.
     DropGoneRiders();
+    std::vector<eng::Ref<RideSeat>> live;
+    for (const auto& s : seats)
+        if (s && s->object().activeInScene()) live.push_back(s);
     Economy* economy = Economy::Instance(*this);
     int boarded = 0;
     for (Customer* customer : candidates) {
         // The first seat of the list still without a rider. Seats unlocked in list order make
         // this the seat of the customer's boarding place; one unlocked in front of a taken
         // seat mid-loading is filled instead of a taken one being given twice.
-        auto seat = std::find_if(seats.begin(), seats.end(),
-                                 [](const eng::Ref<RideSeat>& s) { return s && !s->activeCustomer; });
+        auto seat = std::find_if(live.begin(), live.end(), [](const eng::Ref<RideSeat>& s) { return !s->Rider(); });
         // No seat left to give (no seat was active at all): the rest stay in line, unpaid.
-        if (seat == seats.end()) break;
+        if (seat == live.end()) break;
         line_.Remove(*customer);
         activeCustomers.push_back(customer->RefAs<Customer>());
         (*seat)->GetCustomer(*customer);
@@ -124,7 +127,10 @@ void RideCycle::CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, s
         ++boarded;
     }
     if (boarded > 0) {
-        if (seats.size() == activeCustomers.size()) StartRun(seats);
+        // Runs only with every seat of the list taken: a run a seat short would wait for
+        // nobody there and leave a paid rider behind.
+        if (std::all_of(live.begin(), live.end(), [](const eng::Ref<RideSeat>& s) { return s->Rider() != nullptr; }))
+            StartRun(live);
         ReorderLine();
     }
 
@@ -133,9 +139,10 @@ void RideCycle::CompleteBoarding(const std::vector<eng::Ref<RideSeat>>& seats, s
 }
 
 void RideCycle::DropGoneRiders() {
-    // A customer destroyed on its way to its seat (an exit volume on the path) will never sit:
-    // counting it would leave a seat that no boarding fills and a run that never starts.
-    std::erase_if(activeCustomers, [](const eng::Ref<Customer>& c) { return !c; });
+    // A customer taken out of the park or switched off on its way to its seat will never sit,
+    // and one whose seat was switched off was let off: counting either would leave a seat that
+    // no boarding fills and a run that never starts.
+    std::erase_if(activeCustomers, [this](const eng::Ref<Customer>& c) { return !c || !SeatsHold(*c); });
 }
 
 void RideCycle::CycleEnd() {

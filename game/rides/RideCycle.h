@@ -99,24 +99,19 @@ protected:
     virtual void StartRun(const std::vector<eng::Ref<RideSeat>>& seats) = 0;
     // After every completed boarding, also one that took nobody.
     virtual void OnBoardingCompleted() {}
+    // Some seat of the ride, switched on or not, has this customer as its rider.
+    virtual bool SeatsHold(const Customer& customer) = 0;
 
     // The end of every run: counts the use and may break the ride.
     void CycleEnd();
 
 public:
-    // Every seat's rider sits (true for an empty list). A seat destroyed meanwhile, or one whose
-    // rider was destroyed (before or after the run began waiting), has nobody left to wait for.
+    // Every seat's rider sits (true for an empty list). A seat gone meanwhile, or one whose rider
+    // went away (before or after the run began waiting), has nobody left to wait for.
     template <class Seat>
     static bool SeatsReady(const std::vector<eng::Ref<Seat>>& seats) {
         for (const auto& seat : seats)
-            if (const Seat* s = seat.get(); s && s->activeCustomer && !s->isReady) return false;
-        return true;
-    }
-    // Every seat of the list has let its rider off, or has no rider left to let off.
-    template <class Seat>
-    static bool SeatsLetOff(const std::vector<eng::Ref<Seat>>& seats) {
-        for (const auto& seat : seats)
-            if (const Seat* s = seat.get(); s && s->activeCustomer && s->isReady) return false;
+            if (const Seat* s = seat.get(); s && s->Rider() && !s->isReady) return false;
         return true;
     }
 

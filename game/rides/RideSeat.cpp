@@ -21,20 +21,31 @@ void RideSeat::Validate(eng::LevelCheck& check) const {
 
 AgentController* RideSeat::AgentOf(Customer& customer) { return LineQueue::AgentOf(customer); }
 
+Customer* RideSeat::Rider() const {
+    Customer* c = activeCustomer.get();
+    return c && c->object().activeInScene() ? c : nullptr;
+}
+
 void RideSeat::GetCustomer(Customer& customer) {
+    // A rider switched off in the seat would otherwise ride along unseen under the new one.
+    if (Customer* left = Vacate(); left && left->transform().parent() == sitPosition.get())
+        left->transform().SetParent(nullptr, true);
     activeCustomer = customer.RefAs<Customer>();
-    // A rider destroyed while seated never got let off; its flag must not seat the new one.
-    isReady = false;
     if (AgentController* agent = AgentOf(customer))
         if (eng::Transform* to = WalkDestination()) agent->SetAgentDestination(*to, AnimState::Walk, AnimState::Idle);
-    StartRoutine(CheckCustomerReached(activeCustomer));
+    arrival_ = StartRoutine(CheckCustomerReached(activeCustomer));
 }
 
 eng::Routine RideSeat::CheckCustomerReached(eng::Ref<Customer> customer) {
     for (;;) {
-        // A rider destroyed on its way leaves the seat waiting, as one that never arrives does.
+        // Taken out of the park or switched off on its way, the rider will never sit: the seat
+        // is free for the next boarding, and a run already waiting has nobody to wait for.
         Customer* c = customer.get();
-        if (!c) co_return;
+        if (!c || !c->object().activeInScene()) {
+            activeCustomer.reset();
+            isReady = false;
+            co_return;
+        }
         AgentController* agent = AgentOf(*c);
         if (agent && agent->ReachedPosition()) {
             SitCustomer(*c);
@@ -57,24 +68,50 @@ void RideSeat::SitCustomer(Customer& customer) {
         return;
     }
     // The hop reads as a hop with the tween library's default ease; no ease is set on purpose.
-    runtime().tweens().LocalJump(t, eng::Vec3(0), kHopHeight, kHopCount, kHopDuration);
-    runtime().tweens()
-        .LocalRotate(t, eng::Quat(1, 0, 0, 0), kHopDuration)
-        .OnComplete([this, alive = life(), rider = customer.RefAs<Customer>()] {
-            // A seat gone, or let off before the hop landed, has no rider to report.
-            if (alive->alive && activeCustomer && activeCustomer == rider) isReady = true;
-        });
+    hop_ = runtime().tweens().LocalJump(t, eng::Vec3(0), kHopHeight, kHopCount, kHopDuration);
+    turn_ = runtime().tweens().LocalRotate(t, eng::Quat(1, 0, 0, 0), kHopDuration);
+    turn_.OnComplete([this, alive = life(), rider = customer.RefAs<Customer>()] {
+        // A seat gone, or let off before the hop landed, has no rider to report.
+        if (alive->alive && activeCustomer && activeCustomer == rider) isReady = true;
+    });
+}
+
+Customer* RideSeat::Vacate() {
+    // The walk-in check would seat the rider wherever it next stops, and the hop would carry
+    // it on towards the seat point: neither may outlive the seat's hold on it.
+    StopRoutine(arrival_);
+    hop_.Kill();
+    turn_.Kill();
+    Customer* rider = activeCustomer.get();
+    activeCustomer.reset();
+    // A rider taken out while seated never got let off; its flag must not seat the next one.
+    isReady = false;
+    return rider;
+}
+
+void RideSeat::LetOff(Customer& customer) {
+    customer.transform().SetParent(nullptr, true);
+    if (!customer.object().activeInScene()) return;
+    if (AgentController* agent = AgentOf(customer)) agent->SetAgentEnabled(true);
+    if (CustomerManager* manager = CustomerManager::Instance(customer)) manager->SelectSideActivity(customer);
 }
 
 void RideSeat::RemoveCustomers() {
-    Customer* customer = activeCustomer.get();
+    Customer* customer = Vacate();
     if (!customer) return;
-    customer->transform().SetParent(nullptr, true);
     PlaceReleased(*customer);
-    if (AgentController* agent = AgentOf(*customer)) agent->SetAgentEnabled(true);
-    if (CustomerManager* manager = CustomerManager::Instance(*this)) manager->SelectSideActivity(*customer);
-    activeCustomer.reset();
-    isReady = false;
+    LetOff(*customer);
+}
+
+void RideSeat::OnDisable() {
+    Customer* rider = Vacate();
+    if (!rider) return;
+    if (rider->transform().parent() == sitPosition.get()) PlaceReleased(*rider);
+    // Handed on in the next frame: a rider in the seat goes off with it, and the switch-off,
+    // still working through the seat's children, would end the walk the dispatcher gave it now.
+    rider->Delay(0, [left = rider->RefAs<Customer>()] {
+        if (Customer* c = left.get()) LetOff(*c);
+    });
 }
 
 }  // namespace game

@@ -37,7 +37,7 @@ void PortableToilet::Validate(eng::LevelCheck& check) const {
 void PortableToilet::OnEnable() {
     StartRoutine(Subscribe());
     // Back from a switch-off: whoever waits goes in, if it works.
-    if (!occupied_ && IsWorking()) AdmitNext();
+    if (CanAdmit()) AdmitNext();
 }
 
 void PortableToilet::OnFirstFrame() { fixArea->OnAreaFixed.Add(this, &PortableToilet::Fix); }
@@ -56,10 +56,17 @@ eng::Routine PortableToilet::Subscribe() { return CustomerManager::SubscribeSide
 
 bool PortableToilet::IsWorking() const { return fixArea && fixArea->IsAreaFixed(); }
 
+bool PortableToilet::CanAdmit() const {
+    // Switched off, it could not watch a user arrive (nothing runs on an inactive object), so
+    // a user let in then would stand at the door for good: newcomers wait in the line instead
+    // and go in when it is switched on again.
+    return !occupied_ && IsWorking() && isActiveAndEnabled();
+}
+
 bool PortableToilet::IsAvailable() { return line_.Count() < linePoints.size(); }
 
 void PortableToilet::GetCustomer(Customer& customer) {
-    if (occupied_ || !IsWorking()) {
+    if (!CanAdmit()) {
         // The dispatcher asks IsAvailable first; one refused all the same walks out.
         if (!line_.Join(customer))
             if (CustomerManager* manager = CustomerManager::Instance(*this)) manager->SendToLeavePoint(customer);
@@ -90,7 +97,7 @@ eng::Routine PortableToilet::CheckCustomerReached(eng::Ref<Customer> customer) {
             // Destroyed on its way (an exit volume): no use, no payment; the toilet is free.
             activeCustomer.reset();
             occupied_ = false;
-            if (IsWorking()) AdmitNext();
+            if (CanAdmit()) AdmitNext();
             co_return;
         }
         if (AgentController* agent = LineQueue::AgentOf(*c); agent && agent->ReachedPosition()) {
@@ -124,13 +131,12 @@ void PortableToilet::FinishUse() {
         fixArea->SetAreaFixed(false);
         ParkStats::Of(runtime()).ServiceBroke(object().name());
     }
-    if (IsWorking()) AdmitNext();
+    if (CanAdmit()) AdmitNext();
 }
 
 void PortableToilet::Fix() {
     if (fixParticle) fixParticle->Play();
-    // Switched off, the toilet admits nobody; it lets them in when it is switched on again.
-    if (isActiveAndEnabled() && !occupied_) AdmitNext();
+    if (CanAdmit()) AdmitNext();
 }
 
 }  // namespace game

@@ -50,6 +50,8 @@ public:
     bool IsAvailable() override;
 
     bool IsWorking() const;
+    // Free, working and switched on: a customer sent now goes straight in.
+    bool CanAdmit() const;
 
 private:
     void Admit(Customer& customer);

@@ -154,22 +154,20 @@ TEST_F(FixAreaTest, LeavingAfterTheRingShowedFullFinishesAtOnceOnReturn) {
     EXPECT_EQ(Repairs(), 1);
 }
 
-TEST_F(FixAreaTest, AZoneSwitchedOffMidRepairCanBeRepairedAfterTheNextLeave) {
+// The player stays in the zone while it is switched off and on again: the repair goes on from
+// the fill it had, without stepping out and back in.
+TEST_F(FixAreaTest, AZoneSwitchedOffMidRepairGoesOnOnceBackOnWithThePlayerStillInside) {
     Zone().SetAreaFixed(false);
     PlayerTo(kInZone);
     ASSERT_TRUE(t.RunUntil([&] { return Zone().isFilling && Fill() > 0.3f; }, 0.6));
     Obj(kZone).SetActive(false);  // ends the repair routine halfway
-    t.Seconds(0.2);
-    Obj(kZone).SetActive(true);
-    const float kept = Fill();
-    t.Seconds(0.2);  // the player, still inside, enters again; the stale flag keeps it waiting
-    EXPECT_EQ(Fill(), kept);
-    PlayerTo(kAway);
-    t.Seconds(0.2);
     EXPECT_FALSE(Zone().isFilling);
-
-    PlayerTo(kInZone);
-    ASSERT_TRUE(t.RunUntil([&] { return Repairs() > 0; }, 1.0 - kept + 0.2));
+    const float kept = Fill();
+    t.Seconds(0.2);
+    EXPECT_EQ(Fill(), kept);
+    Obj(kZone).SetActive(true);
+    const double rest = TimeUntil([&] { return Repairs() > 0; }, 1.0 - kept + 0.2);
+    EXPECT_NEAR(rest, 1.0 - kept, 0.1);
     EXPECT_EQ(Repairs(), 1);
     EXPECT_TRUE(Zone().IsAreaFixed());
     EXPECT_FALSE(Zone().isFilling);

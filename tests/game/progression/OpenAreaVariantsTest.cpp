@@ -4,6 +4,7 @@
 #include "engine/level/LevelError.h"
 #include "engine/particles/ParticleEffect.h"
 #include "engine/physics/RigidBody.h"
+#include "game/progression/OpenFirstUpgradeSeat.h"
 #include "tests/game/progression/UnlockPark.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,31 @@ TEST(OpenFirstUpgradeSeatTest, TheSeatsShowRunsOnItsTimelineWithThePlayerInContr
     at(2.15, false, true, -1, true, false);
     at(9.05, false, true, -1, true, false);
     RunTo(run.t, opened, 9.15);
+    EXPECT_TRUE(run.On(kNextPad));
+}
+
+// The seat taken out of the level between the purchase and its growth: the view still comes
+// back to the player, and the extras and the next pad of the chain still come.
+TEST(OpenFirstUpgradeSeatTest, ASeatGoneBeforeItGrowsStillGivesTheViewBack) {
+    std::vector<json> level = {
+        VariantPad("OpenFirstUpgradeSeat", kPad, 5, kPrice,
+                   {{"seat", IdRef(kTarget)}, {"scaleCamera", IdRef(kCamera)}, {"seatParticle", IdRef(kBurstFx)},
+                    {"nextUpgradeSeat", IdRef(kNextPad)}, {"openObjects", IdRefs({kExtra})}}),
+        VariantPad("OpenUpgradeSeat", kNextPad, -5, kPrice, {{"seat", IdRef(kNextSeat)}}, false),
+        Thing(kTarget, {5, 0, 8}), Thing(kNextSeat, {-5, 0, 8}), Thing(kExtra, {6, 0, 8}), Camera(kCamera),
+        Thing(kBurstFx, {5, 1, 8}, true, {1, 1, 1}, {{{"type", "ParticleEffect"}}})};
+    UnlockRun run;
+    run.Load(kRich, level);
+    run.t.Frames(1);
+    run.PayOff(kPad);
+    const std::uint64_t opened = run.t.frame();
+    EXPECT_TRUE(run.On(kCamera));
+    run.t.scene().Destroy(run.Obj(kTarget));
+    RunTo(run.t, opened, OpenFirstUpgradeSeat::kGrowDelay + 0.05);
+    EXPECT_FALSE(run.On(kCamera));
+    EXPECT_TRUE(run.On(kExtra));
+    EXPECT_FALSE(run.Obj(kBurstFx).GetComponent<eng::ParticleEffect>()->isPlaying());
+    RunTo(run.t, opened, OpenFirstUpgradeSeat::kGrowDelay + OpenFirstUpgradeSeat::kNextSeatDelay + 0.05);
     EXPECT_TRUE(run.On(kNextPad));
 }
 

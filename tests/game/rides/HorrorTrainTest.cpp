@@ -131,5 +131,29 @@ TEST_F(HorrorTrainTest, ARiderDestroyedWhileSeatedDoesNotHoldTheRun) {
     EXPECT_TRUE(t.RunUntil([&] { return !Train().isActive; }, 0.05));
 }
 
+// Every rider taken out of the park on the way: the run still lasts until the carriage is home,
+// so the next riders wait in line instead of boarding a carriage still out on its trip.
+TEST_F(HorrorTrainTest, EveryRiderTakenOutMidTripEndsTheRunOnlyWithTheCarriageHome) {
+    Load(TrainOnly());
+    auto riders = Feed(kH, 4);
+    ASSERT_TRUE(t.RunUntil([&] { return Carriage().isMoving; }, 10));
+    auto waiting = Feed(kH, 4);
+    t.Seconds(1);
+    for (Customer* r : riders) t.scene().Destroy(r->object());
+    while (Carriage().isMoving) {
+        ASSERT_TRUE(Train().isActive);
+        ASSERT_EQ(SeatedCount(kH, 4), 0) << "nobody boards a travelling carriage";
+        t.Frames(1);
+    }
+    ASSERT_TRUE(t.RunUntil([&] { return !Train().isActive; }, 0.05));
+    // The four waiting board the carriage at the station and ride a whole trip.
+    ASSERT_TRUE(t.RunUntil([&] { return Carriage().isMoving; }, 10));
+    EXPECT_TRUE(Ready(0, 4));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Seat(kH, i).activeCustomer.get(), waiting[i]) << i;
+    ASSERT_TRUE(t.RunUntil([&] { return !Carriage().isMoving; }, 6.1));
+    EXPECT_EQ(SeatedCount(kH, 4), 0);
+    EXPECT_EQ(Paid(kH), 8 * kHorrorTrainValue);
+}
+
 }  // namespace
 }  // namespace game

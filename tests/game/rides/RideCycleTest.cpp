@@ -259,19 +259,33 @@ TEST_F(RideCycleTest, ARideWithNoActiveSeatIsNotAvailable) {
 INSTANTIATE_TEST_SUITE_P(Table, LineLimitTest,
                          ::testing::Values(LineCase{4, 10, 6}, LineCase{4, 3, 3}, LineCase{1, 10, 3}));
 
-// --- riders destroyed on their way ----------------------------------------------------
+// --- riders and seats that go away ----------------------------------------------------
 
-// A customer taken out of the park on its way to its seat frees the seat: the next boardings
-// fill it and the run starts and ends as usual.
-TEST_F(RideCycleTest, ARiderDestroyedWhileBoardingFreesItsSeatForTheNextBoarding) {
+// A rider goes away from the park in either of two ways; neither may hold its seat or the run.
+struct GoneCase {
+    const char* name;
+    bool destroyed;  // taken out (an exit volume on its way); otherwise switched off
+};
+
+class RiderGoneTest : public RideCycleTest, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    void Remove(Customer& c) {
+        if (GetParam().destroyed) t.scene().Destroy(c.object());
+        else c.object().SetActive(false);
+    }
+};
+
+// A customer that goes on its way to its seat frees the seat: the next boardings fill it and
+// the run starts and ends as usual.
+TEST_P(RiderGoneTest, OnItsWayItFreesItsSeatForTheNextBoarding) {
     Load(CarouselOnly());
     auto first = Feed(kC, 2);
     ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 2 * kCarouselValue; }, 2.0));
     ASSERT_FALSE(Seat(kC, 1).isReady);  // still on its way
-    t.scene().Destroy(first[1]->object());
+    Remove(*first[1]);
     auto next = Feed(kC, 2);
     ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 4 * kCarouselValue; }, 3.0));
-    EXPECT_FALSE(TheCarousel().isActive);  // three live riders on four seats
+    EXPECT_FALSE(TheCarousel().isActive);  // three riders left on four seats
     EXPECT_EQ(Seat(kC, 1).activeCustomer.get(), next[0]);  // the emptied seat keeps its place
     EXPECT_EQ(Seat(kC, 2).activeCustomer.get(), next[1]);
     EXPECT_TRUE(TheCarousel().IsAvailable());
@@ -280,21 +294,79 @@ TEST_F(RideCycleTest, ARiderDestroyedWhileBoardingFreesItsSeatForTheNextBoarding
     EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), last[0]);
     ASSERT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 8.0));
     EXPECT_EQ(SeatedCount(kC, 4), 0);
+    // Back in service: the next four ride too.
+    Feed(kC, 4);
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 3.0));
+    EXPECT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 12.0));
+    EXPECT_EQ(Paid(kC), 9 * kCarouselValue);
 }
 
 // The run already waiting for its seats does not wait for a rider that is gone.
-TEST_F(RideCycleTest, ARiderDestroyedAfterTheRunStartedWaitingDoesNotHoldIt) {
+TEST_P(RiderGoneTest, AfterTheRunStartedWaitingItDoesNotHoldIt) {
     Load(CarouselOnly());
     auto riders = Feed(kC, 4);
     ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 2.0));
     t.Frames(3);
     ASSERT_FALSE(Seat(kC, 2).isReady);
-    t.scene().Destroy(riders[2]->object());
+    Remove(*riders[2]);
     eng::Animator& part = Get<eng::Animator>(kC + kPart);
     ASSERT_TRUE(t.RunUntil([&] { return part.enabled(); }, 5.0));
     ASSERT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 6.0));
     EXPECT_EQ(SeatedCount(kC, 4), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RiderGoneTest,
+                         ::testing::Values(GoneCase{"Destroyed", true}, GoneCase{"SwitchedOff", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A seat switched off while its rider walks to it, or sits in it waiting for the others, lets
+// the paid rider off to the dispatcher (here: to the exit), and the run that follows starts
+// only with every seat still on taken.
+struct SeatOffCase {
+    const char* name;
+    bool seated;  // the rider sits in the seat already; otherwise it is on its way
+};
+
+class SeatSwitchedOffTest : public RideCycleTest, public ::testing::WithParamInterface<SeatOffCase> {};
+
+TEST_P(SeatSwitchedOffTest, ItsRiderIsLetOffAndTheNextRunFillsEverySeatStillOn) {
+    Load(CarouselOnly());
+    auto first = Feed(kC, 2);
+    ASSERT_TRUE(t.RunUntil([&] { return Paid(kC) == 2 * kCarouselValue; }, 2.0));
+    if (GetParam().seated) ASSERT_TRUE(t.RunUntil([&] { return Seat(kC, 1).isReady; }, 5.0));
+    else ASSERT_FALSE(Seat(kC, 1).isReady);
+    eng::Ref<Customer> rider = first[1]->RefAs<Customer>();  // it walks out, and is gone at the exit
+    Obj(kC + kFirstSeat + 1).SetActive(false);
+    EXPECT_FALSE(Seat(kC, 1).activeCustomer);
+    t.Frames(2);
+    ASSERT_TRUE(rider);
+    EXPECT_TRUE(rider->object().activeInScene());
+    EXPECT_EQ(rider->transform().parent(), nullptr);
+    EXPECT_TRUE(AgentOf(*rider).agent->enabled());
+    EXPECT_EQ(DestinationOf(*rider), &Obj(test::flow::kLeavePoint).transform());
+
+    // Three seats on, one taken: the next boarding takes two and the run starts full.
+    auto next = Feed(kC, 3);
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 3.0));
+    EXPECT_EQ(Paid(kC), 4 * kCarouselValue);
+    EXPECT_EQ(Seat(kC, 0).activeCustomer.get(), first[0]);
+    EXPECT_EQ(Seat(kC, 2).activeCustomer.get(), next[0]);
+    EXPECT_EQ(Seat(kC, 3).activeCustomer.get(), next[1]);
+    ASSERT_EQ(TheCarousel().lineCustomers.size(), 1u);
+    ASSERT_TRUE(t.RunUntil([&] { return !TheCarousel().isActive; }, 12.0));
+
+    // Switched on again, the seat is free and boards like any other.
+    Obj(kC + kFirstSeat + 1).SetActive(true);
+    EXPECT_FALSE(Seat(kC, 1).activeCustomer);
+    Feed(kC, 3);
+    ASSERT_TRUE(t.RunUntil([&] { return TheCarousel().isActive; }, 3.0));
+    EXPECT_EQ(SeatedCount(kC, 4), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(Seat(kC, i).activeCustomer.get(), rider.get()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SeatSwitchedOffTest,
+                         ::testing::Values(SeatOffCase{"OnItsWay", false}, SeatOffCase{"Seated", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // --- level checks ---------------------------------------------------------------------
 

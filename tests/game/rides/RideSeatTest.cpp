@@ -121,6 +121,23 @@ TEST_P(ReleaseTest, ALetOffRiderGoesToTheDispatcher) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReleaseTest, ::testing::Values(ReleaseCase{0.0f, false}, ReleaseCase{1.0f, true}));
 
+// A rider switched off while it sits is let go of like one taken out of the park: nobody is
+// handed on to a stand that could never serve it, and the seat is free.
+TEST_F(RideSeatTest, ARiderSwitchedOffInItsSeatIsNotHandedOn) {
+    LoadWithSeats(1.0f);
+    t.Seconds(test::kRidesRegistered);  // the stand is registered
+    RideSeat& seat = Seat(kCarousel, 0);
+    Customer& c = Board(seat, {-14, 0, -14});
+    c.object().SetActive(false);
+    EXPECT_EQ(seat.Rider(), nullptr);
+    seat.RemoveCustomers();
+    EXPECT_EQ(Get<test::TestStand>(test::flow::kStand).received, 0);
+    EXPECT_EQ(c.transform().parent(), nullptr);
+    EXPECT_FALSE(c.object().activeSelf());
+    EXPECT_FALSE(seat.activeCustomer);
+    EXPECT_FALSE(seat.isReady);
+}
+
 TEST_F(RideSeatTest, AFreeSeatHasNobodyToLetOffOrFrighten) {
     LoadWithSeats();
     auto& train = Get<HorrorTrainSeat>(kTrainSeat);
@@ -136,6 +153,45 @@ TEST_F(RideSeatTest, AFreeSeatHasNobodyToLetOffOrFrighten) {
     train.AfraidCustomer();
     EXPECT_EQ(c.animController->currentState, AnimState::SitAfraid);
 }
+
+// A rider let off before it sat (its carriage came home while it was still walking in, or in
+// the middle of its hop) belongs to the seat no more: wherever it next stops, it stays there,
+// and the hop does not carry it on.
+struct EarlyLetOffCase {
+    const char* name;
+    bool hopping;  // let off mid-hop; otherwise on its way to the seat
+};
+
+class EarlyLetOffTest : public RideSeatTest, public ::testing::WithParamInterface<EarlyLetOffCase> {};
+
+TEST_P(EarlyLetOffTest, TheSeatLetsGoOfItsRiderForGood) {
+    LoadWithSeats();
+    auto& seat = Get<HorrorTrainSeat>(kTrainSeat);
+    Customer& c = Spawn({11, 0, -19});
+    seat.GetCustomer(c);
+    if (GetParam().hopping) ASSERT_TRUE(t.RunUntil([&] { return c.transform().parent() != nullptr; }, 5.0));
+    else t.Seconds(0.5);
+    ASSERT_FALSE(seat.isReady);
+    seat.RemoveCustomers();
+    EXPECT_FALSE(seat.activeCustomer);
+    EXPECT_EQ(c.transform().parent(), nullptr);
+
+    // Somewhere a few steps off to go and stop at, in place of the exit.
+    eng::Transform& spot = Obj(kGondolaSeat + kWalk).transform();
+    AgentOf(c).SetAgentDestination(spot, AnimState::Walk, AnimState::Idle);
+    ASSERT_TRUE(t.RunUntil([&] { return AgentOf(c).ReachedPosition(); }, 8.0));
+    t.Seconds(0.5);
+    EXPECT_EQ(c.transform().parent(), nullptr);
+    EXPECT_LT(glm::distance(c.transform().position(), spot.position()), 1.0f);
+    EXPECT_EQ(c.animController->currentState, AnimState::Idle);
+    EXPECT_TRUE(AgentOf(c).agent->enabled());
+    EXPECT_FALSE(seat.activeCustomer);
+    EXPECT_FALSE(seat.isReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyLetOffTest,
+                         ::testing::Values(EarlyLetOffCase{"OnItsWay", false}, EarlyLetOffCase{"MidHop", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace game

@@ -131,5 +131,23 @@ TEST_F(PortableToiletTest, SwitchedOffMidUseItSendsTheUserAwayAndAdmitsTheLineOn
     ASSERT_TRUE(RunUntil([&] { return Pile() == kToiletValue; }, 13));
 }
 
+// The dispatcher still sends customers to a toilet that is switched off: each waits in its
+// line, and once the toilet is back on the first goes in, uses it and pays.
+TEST_F(PortableToiletTest, SwitchedOffWhenSentACustomerItQueuesItAndLetsItInOnceBackOn) {
+    LoadToilet();
+    Obj(kToilet).SetActive(false);
+    Customer& a = Arrive();
+    EXPECT_FALSE(Toilet().activeCustomer);
+    EXPECT_EQ(DestinationOf(a), &Obj(kToilet + kToiletLine).transform());
+    t.Seconds(12);
+    EXPECT_EQ(Pile(), 0);
+
+    Obj(kToilet).SetActive(true);
+    EXPECT_EQ(Toilet().activeCustomer.get(), &a);
+    EXPECT_EQ(DestinationOf(a), ToiletPoint());
+    ASSERT_TRUE(RunUntil([&] { return Pile() == kToiletValue; }, 15));
+    EXPECT_EQ(DestinationOf(a), &Obj(test::flow::kLeavePoint).transform());
+}
+
 }  // namespace
 }  // namespace game
