@@ -6,6 +6,7 @@
 #include "app/sim/Report.h"
 #include "app/sim/Timeline.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/level/LevelError.h"
@@ -60,8 +61,16 @@ private:
 void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
     nlohmann::json audio = nlohmann::json::array();
     if (auto* device = eng::NullAudioDevice::Find(runtime)) {
+        // `gain` is what a voice started with; `gainNow` follows its mixer, so a tune muted
+        // after it started (or from the start) reads 0 there while it still plays.
         for (const auto& v : device->played())
-            audio.push_back({{"t", v.time}, {"clip", v.clip}, {"pitch", v.pitch}, {"gain", v.gain}, {"oneShot", v.oneShot}});
+            audio.push_back({{"t", v.time},
+                             {"clip", v.clip},
+                             {"pitch", v.pitch},
+                             {"gain", v.gain},
+                             {"gainNow", device->VoiceGain(v.id)},
+                             {"playing", device->IsPlaying(v.id)},
+                             {"oneShot", v.oneShot}});
         // Past the device's record the list is the run's beginning; the counts cover it all.
         if (device->startCount() > device->played().size())
             report["audioSummary"] = {{"started", device->startCount()},
@@ -69,6 +78,11 @@ void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
                                       {"startsByClip", device->startsByClip()}};
     }
     report["audio"] = std::move(audio);
+    // The buses' levels at the end of the run: what the settings switches did to them.
+    nlohmann::json mixers = nlohmann::json::object();
+    for (const eng::AudioMixer* m : runtime.scene().FindAll<eng::AudioMixer>(true))
+        mixers[m->object().name()] = {{"id", m->object().id()}, {"masterVolume", m->masterVolume}, {"gain", m->gain()}};
+    report["mixers"] = std::move(mixers);
     nlohmann::json haptics = nlohmann::json::array();
     if (auto* backend = runtime.FindSystem<eng::HapticBackend>())
         for (const auto& p : backend->recent())
