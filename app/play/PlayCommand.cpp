@@ -294,12 +294,19 @@ int RunPlay(const PlayOptions& options) {
             last = start;
             if (framesRun > 0) smoothedInterval += (interval - smoothedInterval) * kOverlaySmoothing;
 
-            session.Step(dt);
+            const bool showable = session.Step(dt);
             passOnStoreMessages();
             smoother.EndFrame();
             sceneDraw.SetStickOverlay(session.stickView());
             const eng::Vec2 size = window->drawableSize();
-            sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+            // A scene loaded at the end of this frame is drawn from its first frame on; until
+            // then the last picture stands (the start-up scene's is the empty sky).
+            if (showable) {
+                sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+            } else if (frame.width == 0) {
+                frame.width = static_cast<int>(size.x);
+                frame.height = static_cast<int>(size.y);
+            }
             if (events.overlay()) {
                 char text[160];
                 std::snprintf(text, sizeof text, "%.0f fps   %.1f ms   %d draw calls   %d instances   %d culled",
