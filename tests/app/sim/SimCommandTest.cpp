@@ -274,9 +274,14 @@ TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCoun
     sb.erase("simulatedSecondsPerWallSecond");
     EXPECT_EQ(sa, sb);
     const json& s = ra["stats"];
-    for (const char* key : {"admissions", "rides", "breakdowns", "repairs", "moneyPaidIntoPiles", "moneyCollected",
-                            "customersCreated", "customersRemovedAtExits", "customersAlive", "simulatedSecondsPerWallSecond"})
+    for (const char* key : {"admissions", "rides", "services", "rideBreakdowns", "serviceBreakdowns", "repairs", "moneyPaidIntoPiles",
+                            "moneyCollected", "customersCreated", "customersRemovedAtExits", "customersAlive",
+                            "simulatedSecondsPerWallSecond"})
         EXPECT_TRUE(s.contains(key)) << key;
+    EXPECT_FALSE(s.contains("breakdowns")) << "a total of breakdowns that counts the rides only";
+    long long serviceBreakdowns = 0;
+    for (const auto& service : s["services"]) serviceBreakdowns += service["breakdowns"].get<long long>();
+    EXPECT_EQ(s["serviceBreakdowns"].get<long long>(), serviceBreakdowns);
     // Forty seconds at the desk admit several customers, each paying the desk's value.
     EXPECT_GE(s["admissions"].get<int>(), 5);
     EXPECT_GE(s["moneyPaidIntoPiles"].get<int>(), 5 * s["admissions"].get<int>());
