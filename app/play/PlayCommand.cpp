@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -196,6 +198,12 @@ int RunPlay(const PlayOptions& options) {
         std::cerr << "idlepark: --screenshot needs --frames N (N > 0): the picture is taken after the N-th frame\n";
         return 2;
     }
+    // What the person typed is answered first: a misspelled level is worth knowing before
+    // anything about screens or sound.
+    if (const std::string problem = CheckGameOptions(options.game); !problem.empty()) {
+        std::cerr << "idlepark: " << problem << "\n";
+        return 2;
+    }
     // Without a screen SDL would quietly draw into memory, and a player would wait for a
     // window that never comes.
     const char* kNoDisplayHint = "; `idlepark sim` runs the park without a window, or run the window under xvfb-run";
@@ -231,19 +239,21 @@ int RunPlay(const PlayOptions& options) {
     }
 
     std::unique_ptr<eng::Runtime> runtime;
+    // A machine without sound plays silent; the player learns why in one line, once the game
+    // has started: a bad level is the one thing to say when it has not.
+    std::vector<std::string> soundNotes;
     try {
         GameOptions game = options.game;
         game.beforeLoad = [&](eng::Runtime& rt) {
             const eng::Vec2 size = window->drawableSize();
             rt.System<eng::Display>().SetSize(size.x, size.y);
-            // A machine without sound plays silent; the player learns why in one line.
             const std::size_t logged = rt.log().entries().size();
             eng::InstallSdlAudioDevice(rt);
-            for (std::size_t i = logged; i < rt.log().entries().size(); ++i)
-                std::cerr << "idlepark: " << rt.log().entries()[i].text << "\n";
+            for (std::size_t i = logged; i < rt.log().entries().size(); ++i) soundNotes.push_back(rt.log().entries()[i].text);
             rt.InstallAs<eng::HapticBackend>(std::make_unique<eng::SdlRumbleHaptics>(rt));
         };
         runtime = CreateGame(game);
+        for (const std::string& note : soundNotes) std::cerr << "idlepark: " << note << "\n";
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;

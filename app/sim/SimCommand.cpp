@@ -17,6 +17,8 @@
 #include "game/progression/MoneyPoolManager.h"
 
 #include "app/CommandLine.h"
+#include "app/Interrupt.h"
+#include "app/TempFolder.h"
 
 #include <unistd.h>
 
@@ -200,14 +202,32 @@ int RunSim(const SimOptions& options) {
         return 2;
     }
 
+    // Without --save the run plays a new park on a save of its own, so the same level, seed and
+    // input give the same run, and a test run never buys pads in the player's park. Made
+    // before the runtime, so it goes after the store has closed.
+    std::optional<TempFolder> freshSave;
+    GameOptions game = options.game;
+    if (game.savePath.empty()) {
+        try {
+            freshSave.emplace("idlepark-sim");
+        } catch (const std::exception& e) {
+            std::cerr << "idlepark: " << e.what() << "\n";
+            return 2;
+        }
+        game.savePath = (freshSave->path() / "save.db").string();
+    }
+
     const auto wallStart = std::chrono::steady_clock::now();
+    // Ctrl-C ends the run after the frame it falls in; the report then covers what ran.
+    InterruptGuard interruptGuard;
+    bool interrupted = false;
     std::unique_ptr<eng::Runtime> runtime;
     StoreMessages storeMessages;
     auto printStoreMessages = [&] {
         for (const std::string& m : storeMessages.Take(runtime->log())) std::cerr << "idlepark: " << m << "\n";
     };
     try {
-        runtime = CreateGame(options.game);
+        runtime = CreateGame(game);
         printStoreMessages();
         InputDriver driver = MakeInputDriver(*runtime);
         std::optional<Autopilot> autopilot;
@@ -232,6 +252,10 @@ int RunSim(const SimOptions& options) {
             if (samples) samples->Take(*runtime);
             if (timeline) timeline->Take(*runtime);
             printStoreMessages();
+            if (InterruptGuard::interrupted()) {
+                interrupted = true;
+                break;
+            }
         }
         if (samples) samples->Take(*runtime, true);
         if (timeline) timeline->Finish(*runtime);
@@ -249,9 +273,14 @@ int RunSim(const SimOptions& options) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    nlohmann::json report = BuildReport(*runtime, options.seconds, CollectTexts);
+    const double ran = interrupted ? runtime->time().unscaledTime() : options.seconds;
+    if (interrupted)
+        std::cerr << "idlepark: interrupted after " << std::llround(ran) << " of " << options.seconds << " simulated seconds"
+                  << (options.reportPath.empty() ? "" : "; the report covers what ran") << "\n";
+    nlohmann::json report = BuildReport(*runtime, ran, CollectTexts);
+    if (interrupted) report["interrupted"] = {{"at", ran}, {"asked", options.seconds}};
     AddAudioAndHaptics(*runtime, report);
-    const double speed = wall > 0 ? options.seconds / wall : 0.0;
+    const double speed = wall > 0 ? ran / wall : 0.0;
     report["timing"] = {{"wallSeconds", wall}, {"simulatedSecondsPerWallSecond", speed}};
     report["stats"] = StatsReport(*runtime, speed);
     if (!options.reportPath.empty()) {
@@ -269,10 +298,10 @@ int RunSim(const SimOptions& options) {
             return 1;
         }
     }
-    std::printf("simulated %.2f s in %llu frames (%.3f s wall), scene %s, checksum %s\n", options.seconds,
-                static_cast<unsigned long long>(runtime->time().frameCount()), wall,
-                runtime->scene().name().c_str(), report["checksum"].get<std::string>().c_str());
-    return 0;
+    std::printf("simulated %.2f s in %llu frames (%.3f s wall), scene %s, checksum %s%s\n", ran,
+                static_cast<unsigned long long>(runtime->time().frameCount()), wall, runtime->scene().name().c_str(),
+                report["checksum"].get<std::string>().c_str(), interrupted ? " (interrupted)" : "");
+    return interrupted ? kInterruptedStatus : 0;
 }
 
 }  // namespace app
