@@ -359,8 +359,10 @@ int RunPlay(const PlayOptions& options) {
             std::cerr << "idlepark: " << e.what() << "\n";
             status = 1;
         }
-        // The replay starts from the save as this session found it, so it needs a copy of that.
-        std::printf("recorded %zu input steps over %d frames; replay from the same save state with:\n"
+        // The replay starts from the save as this session found it, so it needs a copy of that;
+        // sim without --save starts a new park, which is right only for a session begun on one.
+        std::printf("recorded %zu input steps over %d frames; replay from the same save state (a new park unless\n"
+                    "--save names a copy of the save as this session found it) with:\n"
                     "  idlepark sim --level %s --seed %llu --seconds %.6f --input %s\n"
                     "checksum %s\n",
                     session.recorder().steps().size(), framesRun, options.game.level.c_str(),
