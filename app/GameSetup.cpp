@@ -6,13 +6,58 @@
 #include "engine/store/SqliteStore.h"
 #include "game/GameModule.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace app {
 
 std::string DefaultLevelsDir() {
     if (const char* env = std::getenv("IDLEPARK_LEVELS"); env && *env) return env;
     return IDLEPARK_LEVELS_DIR;
+}
+
+std::string CheckLevelName(const std::string& levelsDir, const std::string& level) {
+    namespace fs = std::filesystem;
+    const std::string file = eng::LevelLoader::Resolve(levelsDir, level);
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) return {};
+    if (file != levelsDir + "/" + level + ".json") return "--level: no level file " + file;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(levelsDir, ec))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    std::string there;
+    for (const std::string& n : names) there += (there.empty() ? "" : ", ") + n;
+    return "--level: no level " + level + " in " + levelsDir + (names.empty() ? " (it holds no levels)" : "; the levels there: " + there);
+}
+
+std::filesystem::path DefaultSavePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // The store ignores a relative XDG_DATA_HOME, as the XDG rules say; so does this check.
+    const bool xdgUsable = xdg && *xdg && std::filesystem::path(xdg).is_absolute();
+    if (!xdgUsable && !(home && *home))
+        throw std::runtime_error("no place for the save: neither HOME nor XDG_DATA_HOME is set; set one of them, or give --save FILE");
+    return eng::SqliteStore::DefaultPath();
+}
+
+std::string CheckGameOptions(const GameOptions& options) {
+    const std::string levelsDir = options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir;
+    if (std::string problem = CheckLevelName(levelsDir, options.level); !problem.empty()) return problem;
+    std::string savePath = options.savePath;
+    if (savePath.empty()) {
+        try {
+            savePath = DefaultSavePath().string();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    }
+    std::error_code ec;
+    // The store would only say it cannot open a database there.
+    if (std::filesystem::is_directory(savePath, ec))
+        return "the save " + savePath + " is a folder, not a file; give --save the path of a file (made when missing)";
+    return {};
 }
 
 std::vector<std::string> StoreMessages::Take(const eng::Log& log) {
@@ -40,13 +85,15 @@ std::filesystem::path DefaultCacheDir() {
 void RegisterAllComponents(eng::Runtime& runtime) { game::RegisterAllComponents(runtime.registry()); }
 
 std::unique_ptr<eng::Runtime> CreateGame(const GameOptions& options) {
+    if (const std::string problem = CheckGameOptions(options); !problem.empty()) throw std::runtime_error(problem);
+    const std::string levelsDir = options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir;
+    const std::string savePath = options.savePath.empty() ? DefaultSavePath().string() : options.savePath;
     auto runtime = std::make_unique<eng::Runtime>(options.seed);
     RegisterAllComponents(*runtime);
-    const std::string savePath = options.savePath.empty() ? eng::SqliteStore::DefaultPath().string() : options.savePath;
     runtime->SetStore(std::make_unique<eng::SqliteStore>(savePath, runtime->log()));
     runtime->System<eng::NavigationWorld>().SetBakeCacheFolder(options.cacheDir ? *options.cacheDir : DefaultCacheDir());
     if (options.beforeLoad) options.beforeLoad(*runtime);
-    eng::LevelLoader::Install(*runtime, options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir);
+    eng::LevelLoader::Install(*runtime, levelsDir);
     runtime->LoadScene(options.level);
     return runtime;
 }

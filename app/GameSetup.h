@@ -28,8 +28,22 @@ struct GameOptions {
 // Where levels are read from unless a command line says otherwise.
 std::string DefaultLevelsDir();
 
+// "" when `level` (a name in `levelsDir`, or a path to a .json file) is a file, or what to
+// say instead: for a name, the names the folder has.
+std::string CheckLevelName(const std::string& levelsDir, const std::string& level);
+
+// The player's own save: $XDG_DATA_HOME/idlepark/save.db, else ~/.local/share/idlepark/save.db.
+// With neither variable set there is no such place, and a save made in whatever folder the
+// game was started from would be lost to the next start: std::runtime_error saying so.
+std::filesystem::path DefaultSavePath();
+
+// "" when the level and the save can be used, or what is wrong: the checks CreateGame makes
+// first, for a command to make before it opens a window or a sound device.
+std::string CheckGameOptions(const GameOptions& options);
+
 // A runtime with every component type registered, the save store open and levels loadable by
-// name; the first scene is loaded (LevelError when it is bad).
+// name; the first scene is loaded (LevelError when it is bad). The level's name and the save's
+// path are checked before anything else runs, std::runtime_error with the reason.
 std::unique_ptr<eng::Runtime> CreateGame(const GameOptions& options);
 
 // The save store's messages (moved aside, saving failed, saving works again) are for the person

@@ -13,6 +13,26 @@ namespace {
 CLI::Validator Check(std::string (*check)(const std::string&), const char* what) {
     return CLI::Validator([check](std::string& value) { return check(value); }, what);
 }
+// "" unless a word where a command must stand names none: then which word, and the commands
+// there are. Options before the command (--help) are left to CLI11.
+std::string UnknownCommand(CLI::App& cli, int argc, char** argv) {
+    CLI::App* at = &cli;
+    std::string path = "idlepark";
+    for (int i = 1; i < argc && at->get_require_subcommand_min() > 0; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        std::string names;
+        CLI::App* next = nullptr;
+        for (CLI::App* sub : at->get_subcommands([](CLI::App*) { return true; })) {
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+            if (sub->get_name() == word) next = sub;
+        }
+        if (!next) return "unknown command \"" + word + "\" for " + path + "; the commands are: " + names;
+        path += " " + word;
+        at = next;
+    }
+    return {};
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -23,7 +43,8 @@ int main(int argc, char** argv) {
     CLI::App* simCmd = cli.add_subcommand("sim", "Run the game headless at a fixed 1/60 s frame time");
     simCmd->add_option("--level", sim.game.level, "Level name in the levels folder, or a path to a .json file")
         ->capture_default_str();
-    simCmd->add_option("--save", sim.game.savePath, "Save file (default: the user's save under XDG_DATA_HOME)");
+    simCmd->add_option("--save", sim.game.savePath,
+                       "Save file to play on and keep (default: a new park on a save of its own, removed at the end)");
     simCmd->add_option("--seed", sim.game.seed, "Seed of the random source")->capture_default_str()->check(Check(app::CheckSeed, "SEED"));
     simCmd->add_option("--seconds", sim.seconds, "Simulated seconds to run")->required()->check(Check(app::CheckSeconds, "SECONDS"));
     simCmd->add_option("--input", sim.inputPath, "JSON array of timed input steps")->check(CLI::ExistingFile);
@@ -40,7 +61,7 @@ int main(int argc, char** argv) {
     CLI::App* playCmd = cli.add_subcommand("play", "Play the game in a window");
     playCmd->add_option("--level", play.game.level, "Level name in the levels folder, or a path to a .json file")
         ->capture_default_str();
-    playCmd->add_option("--save", play.game.savePath, "Save file (default: the user's save under XDG_DATA_HOME)");
+    playCmd->add_option("--save", play.game.savePath, "Save file (default: your save, under XDG_DATA_HOME or ~/.local/share)");
     playCmd->add_option("--seed", play.game.seed, "Seed of the random source")->capture_default_str()->check(Check(app::CheckSeed, "SEED"));
     playCmd->add_option("--levels", play.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     playCmd->add_option("--size", windowSize, "Window size in pixels, WxH")
@@ -88,6 +109,11 @@ int main(int argc, char** argv) {
     roadsCmd->add_flag("--ends", roads.endsOnly, "Only move start and finish objects to the ends of the roads as they are")
         ->excludes(roadSeed);
 
+    // CLI11 takes a misspelled command for a missing one; the person needs the word back.
+    if (const std::string unknown = UnknownCommand(cli, argc, argv); !unknown.empty()) {
+        std::cerr << "idlepark: " << unknown << "\n";
+        return 2;
+    }
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

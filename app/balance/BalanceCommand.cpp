@@ -1,6 +1,8 @@
 #include "app/balance/BalanceCommand.h"
 
 #include "app/GameSetup.h"
+#include "app/Interrupt.h"
+#include "app/TempFolder.h"
 #include "app/balance/BalanceOutput.h"
 #include "app/balance/SeedRun.h"
 #include "engine/level/LevelLoader.h"
@@ -23,6 +25,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,52 +44,6 @@ constexpr auto kPollEvery = std::chrono::milliseconds(100);
 constexpr double kProgressEvery = 15;
 // Lines of a failed run's output repeated under its seed's name: the reason, not the log.
 constexpr int kFailureLines = 6;
-
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
-
-// Ctrl-C ends the runs and still removes their saves; the old handlers come back afterwards.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &oldInt_);
-        ::sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~InterruptGuard() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
-// A new folder of our own for the saves, timelines and logs, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "idlepark-balance-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 struct Child {
     int seed = 0;
@@ -185,12 +142,14 @@ std::string CheckBalanceOptions(const BalanceOptions& options) {
     if (options.jobs < 0 || options.jobs > kMaxJobs)
         return "--jobs: expected a number of runs at once from 1 to " + std::to_string(kMaxJobs);
     const std::string levelsDir = options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir;
-    const std::string level = eng::LevelLoader::Resolve(levelsDir, options.level);
+    if (const std::string problem = CheckLevelName(levelsDir, options.level); !problem.empty()) return problem;
     std::error_code ec;
-    if (!fs::is_regular_file(level, ec)) return "--level: no level " + options.level + " (no file " + level + ")";
     if (options.outDir.empty()) return "--out: expected a folder";
+    if (fs::exists(options.outDir, ec) && !fs::is_directory(options.outDir, ec))
+        return "--out: " + options.outDir + " is a file, not a folder";
     fs::create_directories(options.outDir, ec);
-    if (!fs::is_directory(options.outDir, ec)) return "--out: cannot make the folder " + options.outDir;
+    if (!fs::is_directory(options.outDir, ec))
+        return "--out: cannot make the folder " + options.outDir + (ec ? ": " + ec.message() : std::string());
     // Writing a file is the only sure test: permissions, a read-only mount, a full quota.
     const fs::path probe = fs::path(options.outDir) / ".idlepark-balance-probe";
     {
@@ -211,8 +170,14 @@ int RunBalance(const BalanceOptions& options) {
     const std::string binary = TheBinary(options);
     const auto start = std::chrono::steady_clock::now();
 
-    InterruptGuard interruptGuard;
-    TempFolder temp;
+    InterruptGuard interruptGuard(true);
+    std::optional<TempFolder> temp;
+    try {
+        temp.emplace("idlepark-balance");
+    } catch (const std::exception& e) {
+        std::cerr << "idlepark: " << e.what() << "\n";
+        return 2;
+    }
     std::vector<Child> running;
     std::map<int, std::string> failures;  // seed → how it ended and its last words
     int nextSeed = 1;
@@ -226,10 +191,10 @@ int RunBalance(const BalanceOptions& options) {
         for (const Child& c : running) ::waitpid(c.pid, nullptr, 0);
         running.clear();
     };
-    while ((nextSeed <= options.seeds || !running.empty()) && !interrupted) {
+    while ((nextSeed <= options.seeds || !running.empty()) && !InterruptGuard::interrupted()) {
         while (nextSeed <= options.seeds && static_cast<int>(running.size()) < jobs) {
             try {
-                running.push_back({nextSeed, Spawn(binary, options, temp.path(), nextSeed), std::chrono::steady_clock::now()});
+                running.push_back({nextSeed, Spawn(binary, options, temp->path(), nextSeed), std::chrono::steady_clock::now()});
             } catch (const std::exception& e) {
                 stopAll();
                 std::cerr << "idlepark: seed " << nextSeed << ": " << e.what() << "\n";
@@ -249,7 +214,7 @@ int RunBalance(const BalanceOptions& options) {
             ++done;
             const bool ok = got == it->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (!ok) failures[it->seed] = (got < 0 ? std::string("lost: ") + std::strerror(errno) : HowItEnded(status)) + "\n" +
-                                          LastLines(LogPath(temp.path(), it->seed), kFailureLines);
+                                          LastLines(LogPath(temp->path(), it->seed), kFailureLines);
             std::cerr << "balance: seed " << it->seed << (ok ? " done" : " FAILED") << " in " << Fixed1(Seconds(now - it->started))
                       << " s (" << done << " of " << options.seeds << " done, " << running.size() - 1 << " running)\n";
             lastProgress = now;
@@ -259,21 +224,21 @@ int RunBalance(const BalanceOptions& options) {
             lastProgress = now;
             std::cerr << "balance: " << done << " of " << options.seeds << " done; running:";
             for (const Child& c : running)
-                std::cerr << " seed " << c.seed << " at minute " << MinuteReached(TimelinePath(temp.path(), c.seed)) << ",";
+                std::cerr << " seed " << c.seed << " at minute " << MinuteReached(TimelinePath(temp->path(), c.seed)) << ",";
             std::cerr << " of " << options.minutes << "\n";
         }
     }
-    if (interrupted) {
+    if (InterruptGuard::interrupted()) {
         stopAll();
         std::cerr << "balance: interrupted; " << done << " of " << options.seeds << " seeds had finished, nothing written\n";
-        return 130;
+        return kInterruptedStatus;
     }
 
     std::vector<SeedRun> runs;
     for (int seed = 1; seed <= options.seeds; ++seed) {
         if (failures.count(seed)) continue;
         try {
-            runs.push_back(ReadTimeline(TimelinePath(temp.path(), seed).string(), static_cast<std::uint64_t>(seed)));
+            runs.push_back(ReadTimeline(TimelinePath(temp->path(), seed).string(), static_cast<std::uint64_t>(seed)));
         } catch (const std::exception& e) {
             failures[seed] = std::string("its timeline could not be read: ") + e.what() + "\n";
         }

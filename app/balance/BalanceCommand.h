@@ -26,7 +26,7 @@ std::string CheckBalanceOptions(const BalanceOptions& options);
 // Plays seeds 1..N with the autopilot, each on a new save of its own in a temporary folder,
 // as `sim` child processes, `jobs` at a time; then writes balance.csv and balance.svg into the
 // output folder and a summary on stdout. Progress goes to stderr. Returns the exit status: 2
-// for bad options (before anything runs), 1 when some run failed (each named by its seed;
+// for bad options or no temporary folder (before anything runs), 1 when some run failed (each named by its seed;
 // the others are still written), 130 when interrupted, else 0.
 int RunBalance(const BalanceOptions& options);
 

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -196,6 +198,12 @@ int RunPlay(const PlayOptions& options) {
         std::cerr << "idlepark: --screenshot needs --frames N (N > 0): the picture is taken after the N-th frame\n";
         return 2;
     }
+    // What the person typed is answered first: a misspelled level is worth knowing before
+    // anything about screens or sound.
+    if (const std::string problem = CheckGameOptions(options.game); !problem.empty()) {
+        std::cerr << "idlepark: " << problem << "\n";
+        return 2;
+    }
     // Without a screen SDL would quietly draw into memory, and a player would wait for a
     // window that never comes.
     const char* kNoDisplayHint = "; `idlepark sim` runs the park without a window, or run the window under xvfb-run";
@@ -231,19 +239,21 @@ int RunPlay(const PlayOptions& options) {
     }
 
     std::unique_ptr<eng::Runtime> runtime;
+    // A machine without sound plays silent; the player learns why in one line, once the game
+    // has started: a bad level is the one thing to say when it has not.
+    std::vector<std::string> soundNotes;
     try {
         GameOptions game = options.game;
         game.beforeLoad = [&](eng::Runtime& rt) {
             const eng::Vec2 size = window->drawableSize();
             rt.System<eng::Display>().SetSize(size.x, size.y);
-            // A machine without sound plays silent; the player learns why in one line.
             const std::size_t logged = rt.log().entries().size();
             eng::InstallSdlAudioDevice(rt);
-            for (std::size_t i = logged; i < rt.log().entries().size(); ++i)
-                std::cerr << "idlepark: " << rt.log().entries()[i].text << "\n";
+            for (std::size_t i = logged; i < rt.log().entries().size(); ++i) soundNotes.push_back(rt.log().entries()[i].text);
             rt.InstallAs<eng::HapticBackend>(std::make_unique<eng::SdlRumbleHaptics>(rt));
         };
         runtime = CreateGame(game);
+        for (const std::string& note : soundNotes) std::cerr << "idlepark: " << note << "\n";
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;
@@ -294,12 +304,19 @@ int RunPlay(const PlayOptions& options) {
             last = start;
             if (framesRun > 0) smoothedInterval += (interval - smoothedInterval) * kOverlaySmoothing;
 
-            session.Step(dt);
+            const bool showable = session.Step(dt);
             passOnStoreMessages();
             smoother.EndFrame();
             sceneDraw.SetStickOverlay(session.stickView());
             const eng::Vec2 size = window->drawableSize();
-            sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+            // A scene loaded at the end of this frame is drawn from its first frame on; until
+            // then the last picture stands (the start-up scene's is the empty sky).
+            if (showable) {
+                sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+            } else if (frame.width == 0) {
+                frame.width = static_cast<int>(size.x);
+                frame.height = static_cast<int>(size.y);
+            }
             if (events.overlay()) {
                 char text[160];
                 std::snprintf(text, sizeof text, "%.0f fps   %.1f ms   %d draw calls   %d instances   %d culled",
@@ -342,8 +359,10 @@ int RunPlay(const PlayOptions& options) {
             std::cerr << "idlepark: " << e.what() << "\n";
             status = 1;
         }
-        // The replay starts from the save as this session found it, so it needs a copy of that.
-        std::printf("recorded %zu input steps over %d frames; replay from the same save state with:\n"
+        // The replay starts from the save as this session found it, so it needs a copy of that;
+        // sim without --save starts a new park, which is right only for a session begun on one.
+        std::printf("recorded %zu input steps over %d frames; replay from the same save state (a new park unless\n"
+                    "--save names a copy of the save as this session found it) with:\n"
                     "  idlepark sim --level %s --seed %llu --seconds %.6f --input %s\n"
                     "checksum %s\n",
                     session.recorder().steps().size(), framesRun, options.game.level.c_str(),

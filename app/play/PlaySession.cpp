@@ -2,6 +2,7 @@
 
 #include "engine/camera/Display.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/System.h"
 #include "engine/input/Joystick.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
@@ -27,7 +28,20 @@ eng::Vec2 StickStep(const eng::Joystick& stick, eng::Vec2 raw) {
 }
 }  // namespace
 
-PlaySession::PlaySession(eng::Runtime& runtime, bool record) : runtime_(runtime), record_(record) {}
+// Tells whether a scene has been loaded since the last frame began.
+class LoadWatch : public eng::System {
+public:
+    using eng::System::System;
+    void OnFrameBegin() override { loadedSinceFrame_ = false; }
+    void OnSceneLoaded() override { loadedSinceFrame_ = true; }
+    bool loadedSinceFrame() const { return loadedSinceFrame_; }
+
+private:
+    bool loadedSinceFrame_ = false;
+};
+
+PlaySession::PlaySession(eng::Runtime& runtime, bool record)
+    : runtime_(runtime), record_(record), loadWatch_(&runtime.System<LoadWatch>()) {}
 
 void PlaySession::SetViewport(eng::Vec2 size) {
     if (size.x <= 0 || size.y <= 0) return;
@@ -127,7 +141,7 @@ StickOverlay PlaySession::stickView() const {
     return v;
 }
 
-void PlaySession::Step(double dt) {
+bool PlaySession::Step(double dt) {
     auto& input = runtime_.System<eng::InputSystem>();
 
     eng::Vec2 step{0, 0};
@@ -145,6 +159,7 @@ void PlaySession::Step(double dt) {
     if (beforeFrame_) beforeFrame_();
 
     runtime_.RunFrame(dt);
+    return !loadWatch_->loadedSinceFrame();
 }
 
 }  // namespace app

@@ -18,6 +18,8 @@ class Joystick;
 
 namespace app {
 
+class LoadWatch;
+
 // The game side of a windowed session, without the window: takes the person's pointer and
 // keys between frames, steps the loop and records what was done.
 //
@@ -41,8 +43,11 @@ public:
     // Lets go of everything (the window lost focus), as if every key and finger came up.
     void ReleaseAll();
 
-    // One frame of `dt` seconds.
-    void Step(double dt);
+    // One frame of `dt` seconds. True when the scene it leaves is fit to draw; false when the
+    // frame ended by loading a scene, whose objects have not had their first frame yet (the
+    // wallet and the pads' prices are still the level's, the camera has not been placed): the
+    // window then shows the last picture again, as the loop draws before it loads.
+    bool Step(double dt);
     // Runs in every Step after the person's input is handed over and before the frame: a
     // computer player's hand (the autopilot) goes here and has the last word on the stick.
     void SetBeforeFrame(std::function<void()> fn) { beforeFrame_ = std::move(fn); }
@@ -72,6 +77,7 @@ private:
     eng::Vec2 pointerPixel_{0, 0};
     std::array<bool, 8> keys_{};
     std::function<void()> beforeFrame_;
+    LoadWatch* loadWatch_;
 };
 
 }  // namespace app

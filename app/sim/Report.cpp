@@ -131,15 +131,21 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
     json rides = json::object();
     for (const auto& [name, ride] : stats.rides()) rides[name] = {{"boardings", ride.boardings}, {"runs", ride.runs}};
     json services = json::object();
-    for (const auto& [name, s] : stats.services())
+    long long serviceBreakdowns = 0;
+    for (const auto& [name, s] : stats.services()) {
         services[name] = {{"served", s.served},
                           {"boxesFromPlayer", s.boxesFromPlayer},
                           {"boxesFromWorkers", s.boxesFromWorkers},
                           {"breakdowns", s.breakdowns}};
+        serviceBreakdowns += s.breakdowns;
+    }
+    // Rides break within the park's budget of broken rides, the toilet on its own count: two
+    // named totals, so neither passes for all of them. Repairs count both.
     return {{"admissions", stats.admissions()},
             {"rides", std::move(rides)},
             {"services", std::move(services)},
-            {"breakdowns", stats.breakdowns()},
+            {"rideBreakdowns", stats.breakdowns()},
+            {"serviceBreakdowns", serviceBreakdowns},
             {"repairs", stats.repairs()},
             {"moneyPaidIntoPiles", stats.moneyPaid()},
             {"moneyCollected", stats.moneyCollected()},

@@ -26,8 +26,9 @@ using TextCollector = std::function<void(eng::Runtime&, nlohmann::json& texts)>;
 // animator layer by layer name, and a fill image's fill amount.
 nlohmann::json BuildReport(eng::Runtime& runtime, double seconds, const TextCollector& texts);
 
-// What happened in the park (admissions, rides, breakdowns, money, customers) and how fast
-// it was simulated, in simulated seconds per wall second.
+// What happened in the park (admissions, rides, services, the rides' and the services'
+// breakdowns, repairs of both, money, customers) and how fast it was simulated, in simulated
+// seconds per wall second.
 nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWallSecond);
 
 // The money the park holds: the wallet, every pile and the paid part of every pad. A pile or

@@ -6,6 +6,7 @@
 #include "app/sim/Report.h"
 #include "app/sim/Timeline.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/level/LevelError.h"
@@ -16,6 +17,8 @@
 #include "game/progression/MoneyPoolManager.h"
 
 #include "app/CommandLine.h"
+#include "app/Interrupt.h"
+#include "app/TempFolder.h"
 
 #include <unistd.h>
 
@@ -60,8 +63,16 @@ private:
 void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
     nlohmann::json audio = nlohmann::json::array();
     if (auto* device = eng::NullAudioDevice::Find(runtime)) {
+        // `gain` is what a voice started with; `gainNow` follows its mixer, so a tune muted
+        // after it started (or from the start) reads 0 there while it still plays.
         for (const auto& v : device->played())
-            audio.push_back({{"t", v.time}, {"clip", v.clip}, {"pitch", v.pitch}, {"gain", v.gain}, {"oneShot", v.oneShot}});
+            audio.push_back({{"t", v.time},
+                             {"clip", v.clip},
+                             {"pitch", v.pitch},
+                             {"gain", v.gain},
+                             {"gainNow", device->VoiceGain(v.id)},
+                             {"playing", device->IsPlaying(v.id)},
+                             {"oneShot", v.oneShot}});
         // Past the device's record the list is the run's beginning; the counts cover it all.
         if (device->startCount() > device->played().size())
             report["audioSummary"] = {{"started", device->startCount()},
@@ -69,6 +80,11 @@ void AddAudioAndHaptics(eng::Runtime& runtime, nlohmann::json& report) {
                                       {"startsByClip", device->startsByClip()}};
     }
     report["audio"] = std::move(audio);
+    // The buses' levels at the end of the run: what the settings switches did to them.
+    nlohmann::json mixers = nlohmann::json::object();
+    for (const eng::AudioMixer* m : runtime.scene().FindAll<eng::AudioMixer>(true))
+        mixers[m->object().name()] = {{"id", m->object().id()}, {"masterVolume", m->masterVolume}, {"gain", m->gain()}};
+    report["mixers"] = std::move(mixers);
     nlohmann::json haptics = nlohmann::json::array();
     if (auto* backend = runtime.FindSystem<eng::HapticBackend>())
         for (const auto& p : backend->recent())
@@ -186,14 +202,32 @@ int RunSim(const SimOptions& options) {
         return 2;
     }
 
+    // Without --save the run plays a new park on a save of its own, so the same level, seed and
+    // input give the same run, and a test run never buys pads in the player's park. Made
+    // before the runtime, so it goes after the store has closed.
+    std::optional<TempFolder> freshSave;
+    GameOptions game = options.game;
+    if (game.savePath.empty()) {
+        try {
+            freshSave.emplace("idlepark-sim");
+        } catch (const std::exception& e) {
+            std::cerr << "idlepark: " << e.what() << "\n";
+            return 2;
+        }
+        game.savePath = (freshSave->path() / "save.db").string();
+    }
+
     const auto wallStart = std::chrono::steady_clock::now();
+    // Ctrl-C ends the run after the frame it falls in; the report then covers what ran.
+    InterruptGuard interruptGuard;
+    bool interrupted = false;
     std::unique_ptr<eng::Runtime> runtime;
     StoreMessages storeMessages;
     auto printStoreMessages = [&] {
         for (const std::string& m : storeMessages.Take(runtime->log())) std::cerr << "idlepark: " << m << "\n";
     };
     try {
-        runtime = CreateGame(options.game);
+        runtime = CreateGame(game);
         printStoreMessages();
         InputDriver driver = MakeInputDriver(*runtime);
         std::optional<Autopilot> autopilot;
@@ -218,6 +252,10 @@ int RunSim(const SimOptions& options) {
             if (samples) samples->Take(*runtime);
             if (timeline) timeline->Take(*runtime);
             printStoreMessages();
+            if (InterruptGuard::interrupted()) {
+                interrupted = true;
+                break;
+            }
         }
         if (samples) samples->Take(*runtime, true);
         if (timeline) timeline->Finish(*runtime);
@@ -235,9 +273,14 @@ int RunSim(const SimOptions& options) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    nlohmann::json report = BuildReport(*runtime, options.seconds, CollectTexts);
+    const double ran = interrupted ? runtime->time().unscaledTime() : options.seconds;
+    if (interrupted)
+        std::cerr << "idlepark: interrupted after " << std::llround(ran) << " of " << options.seconds << " simulated seconds"
+                  << (options.reportPath.empty() ? "" : "; the report covers what ran") << "\n";
+    nlohmann::json report = BuildReport(*runtime, ran, CollectTexts);
+    if (interrupted) report["interrupted"] = {{"at", ran}, {"asked", options.seconds}};
     AddAudioAndHaptics(*runtime, report);
-    const double speed = wall > 0 ? options.seconds / wall : 0.0;
+    const double speed = wall > 0 ? ran / wall : 0.0;
     report["timing"] = {{"wallSeconds", wall}, {"simulatedSecondsPerWallSecond", speed}};
     report["stats"] = StatsReport(*runtime, speed);
     if (!options.reportPath.empty()) {
@@ -255,10 +298,10 @@ int RunSim(const SimOptions& options) {
             return 1;
         }
     }
-    std::printf("simulated %.2f s in %llu frames (%.3f s wall), scene %s, checksum %s\n", options.seconds,
-                static_cast<unsigned long long>(runtime->time().frameCount()), wall,
-                runtime->scene().name().c_str(), report["checksum"].get<std::string>().c_str());
-    return 0;
+    std::printf("simulated %.2f s in %llu frames (%.3f s wall), scene %s, checksum %s%s\n", ran,
+                static_cast<unsigned long long>(runtime->time().frameCount()), wall, runtime->scene().name().c_str(),
+                report["checksum"].get<std::string>().c_str(), interrupted ? " (interrupted)" : "");
+    return interrupted ? kInterruptedStatus : 0;
 }
 
 }  // namespace app

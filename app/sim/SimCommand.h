@@ -7,7 +7,7 @@
 namespace app {
 
 struct SimOptions {
-    GameOptions game;
+    GameOptions game;  // an empty savePath: a new park on a save of its own
     double seconds = 0;       // [Units: s] simulated time to run [Limit: >= 0]
     std::string inputPath;    // timed input steps, or empty
     std::string reportPath;   // where the JSON report goes, or empty
@@ -20,8 +20,11 @@ struct InputDriver;
 // Input steps reach the game through the same joystick and pointer state the window feeds.
 InputDriver MakeInputDriver(eng::Runtime& runtime);
 
-// Runs the game headless at a fixed 1/60 s frame time. Returns the process exit status:
-// 0, or 2 for a bad level, input file or save path (with the reason on stderr).
+// Runs the game headless at a fixed 1/60 s frame time, on `game.savePath`, or without one on
+// a new save in a temporary folder of its own that goes with the run. Returns the process
+// exit status: 0; 2 for a bad level, input file or save path, or no temporary folder (with
+// the reason on stderr); 130 when Ctrl-C ended it (after the frame it fell in, with the
+// report of what ran).
 int RunSim(const SimOptions& options);
 
 }  // namespace app

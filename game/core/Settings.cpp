@@ -35,7 +35,11 @@ void Settings::Validate(eng::LevelCheck& check) const {
                   "the level's HapticController, which the Vibration switch turns on and off");
 }
 
-void Settings::OnFirstFrame() {
+void Settings::OnCreate() { ApplyStoredSwitches(); }
+
+void Settings::OnFirstFrame() { ApplyStoredSwitches(); }
+
+void Settings::ApplyStoredSwitches() {
     SetMusicSettings();
     SetSoundsSettings();
     SetHapticSettings();

@@ -31,6 +31,10 @@ public:
     // The haptics switch must be the level's controller: without it the Vibration button
     // would store a choice that no pulse ever hears.
     void Validate(eng::LevelCheck& check) const override;
+    // The stored switches apply as the panel is created, before any sound of the level starts
+    // (a tune that plays on awake starts at full volume otherwise, for as long as the load and
+    // the first frame take), and again before the first frame, as the panel always has.
+    void OnCreate() override;
     void OnFirstFrame() override;
 
     void OpenSettingPanel();
@@ -45,6 +49,7 @@ public:
     void TermsOfUse() {}
 
 private:
+    void ApplyStoredSwitches();
     void SetMusicSettings();
     void SetSoundsSettings();
     void SetHapticSettings();

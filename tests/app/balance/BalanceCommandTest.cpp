@@ -68,9 +68,10 @@ TEST_F(BalanceCommandTest, BadArgumentsExitTwoWithTheReasonBeforeAnythingRuns) {
         {"--seeds 2 --minutes 2 --jobs 0" + out, "--jobs: Value 0 not in range"},
         {"--seeds 2 --minutes 2", "--out is required"},
         {"--seeds 2 --minutes 2 --level NoSuchPark" + out, "--level: no level NoSuchPark"},
-        {"--seeds 2 --minutes 2 --out " + (dir / "a-file").string(), "--out: cannot make the folder"},
+        {"--seeds 2 --minutes 2 --out " + (dir / "a-file").string(), "a-file is a file, not a folder"},
         {"--seeds 2 --minutes 2 --out " + (dir / "a-file" / "below").string(), "--out: cannot make the folder"},
-        {"--seeds 2 --minutes 2 --out /proc/idlepark-balance", "--out: cannot make the folder"},
+        {"--seeds 2 --minutes 2 --out " + (dir / "a-file" / "below").string(), "below: Not a directory"},
+        {"--seeds 2 --minutes 2 --out /proc/idlepark-balance", "--out: cannot make the folder /proc/idlepark-balance: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

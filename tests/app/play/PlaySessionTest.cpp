@@ -1,4 +1,6 @@
 #include "app/play/PlaySession.h"
+#include "app/GameSetup.h"
+#include "engine/ui/UIText.h"
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
 #include "app/sim/SimCommand.h"
@@ -10,6 +12,9 @@
 #include "game/GameModule.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace app {
 namespace {
@@ -189,6 +194,36 @@ TEST(PlaySession, TheFloatingStickShowsUnderTheSteeringFinger) {
     s.Step(kDt);
     EXPECT_FALSE(s.stickView().visible);
     EXPECT_EQ(rt->scene().FindFirst<eng::Joystick>()->Horizontal(), 0);
+}
+
+// The shipped game from its start-up scene on a new save: the first picture of the park the
+// window draws already shows the wallet and the carousel pad's price, not the level's "$0".
+TEST(PlaySession, TheFirstDrawnFrameOfTheParkShowsTheWalletAndThePrice) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("idlepark-firstframe-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    GameOptions options;
+    options.savePath = (dir / "save.db").string();
+    options.cacheDir = fs::path();
+    auto runtime = CreateGame(options);
+    PlaySession session(*runtime);
+    auto text = [&runtime](const std::string& name) {
+        for (eng::UIText* t : runtime->scene().FindAll<eng::UIText>(true))
+            if (t->object().name() == name) return t->text();
+        return std::string("(no text " + name + ")");
+    };
+    int frames = 0;
+    bool drawn = false;
+    while (!drawn && frames < 10) {
+        drawn = session.Step(kDt) && runtime->scene().name() == "IdleBase";
+        ++frames;
+    }
+    ASSERT_TRUE(drawn) << "the park was never drawn";
+    EXPECT_EQ(text("MoneyText"), "$50") << "frame " << frames;
+    EXPECT_EQ(text("CarouselPadPrice"), "$40") << "frame " << frames;
+    runtime.reset();
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -193,6 +193,34 @@ TEST_F(SimCommandTest, ButtonStepsReachTheSettingsAndTheReportTellsWhatWouldHave
     EXPECT_NEAR(r["haptics"][0]["t"].get<double>(), 1.0, 1.0 / 60 + 1e-9);
 }
 
+// A player who switched the music off never hears the tune, not even for the frame the park
+// takes to load: it starts muted, and the report shows the mute both on the voice and on its bus.
+TEST_F(SimCommandTest, WithTheMusicSwitchedOffTheTuneStartsSilentAndTheReportShowsTheMute) {
+    struct Case {
+        int music;
+        bool audible;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE("stored music " + std::to_string(c.music));
+        fs::remove(dir / "save.db");
+        {
+            eng::Log log;
+            eng::SqliteStore(dir / "save.db", log).SetInt("music", c.music);
+        }
+        ASSERT_EQ(RunSim(Options(1)), 0);
+        const json r = ReadReport();
+        const json* tune = nullptr;
+        for (const json& a : r["audio"])
+            if (a["clip"] == "parkMusic" && !a["oneShot"].get<bool>()) tune = &a;
+        ASSERT_NE(tune, nullptr) << "the tune never started";
+        EXPECT_EQ((*tune)["gain"].get<double>() > 0, c.audible) << "at its start";
+        EXPECT_EQ((*tune)["gainNow"].get<double>() > 0, c.audible) << "at the end";
+        EXPECT_TRUE((*tune)["playing"].get<bool>());
+        EXPECT_EQ(r["mixers"]["MusicMixer"]["masterVolume"].get<double>(), c.audible ? 0.0 : -80.0);
+        EXPECT_EQ(r["mixers"]["SoundsMixer"]["gain"].get<double>(), 1.0);
+    }
+}
+
 TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
     struct Case { std::string text; std::string message; };
     const Case cases[] = {
@@ -246,9 +274,14 @@ TEST_F(SimCommandTest, TheAutopilotPlaysTheSameRunForTheSameSeedAndTheReportCoun
     sb.erase("simulatedSecondsPerWallSecond");
     EXPECT_EQ(sa, sb);
     const json& s = ra["stats"];
-    for (const char* key : {"admissions", "rides", "breakdowns", "repairs", "moneyPaidIntoPiles", "moneyCollected",
-                            "customersCreated", "customersRemovedAtExits", "customersAlive", "simulatedSecondsPerWallSecond"})
+    for (const char* key : {"admissions", "rides", "services", "rideBreakdowns", "serviceBreakdowns", "repairs", "moneyPaidIntoPiles",
+                            "moneyCollected", "customersCreated", "customersRemovedAtExits", "customersAlive",
+                            "simulatedSecondsPerWallSecond"})
         EXPECT_TRUE(s.contains(key)) << key;
+    EXPECT_FALSE(s.contains("breakdowns")) << "a total of breakdowns that counts the rides only";
+    long long serviceBreakdowns = 0;
+    for (const auto& service : s["services"]) serviceBreakdowns += service["breakdowns"].get<long long>();
+    EXPECT_EQ(s["serviceBreakdowns"].get<long long>(), serviceBreakdowns);
     // Forty seconds at the desk admit several customers, each paying the desk's value.
     EXPECT_GE(s["admissions"].get<int>(), 5);
     EXPECT_GE(s["moneyPaidIntoPiles"].get<int>(), 5 * s["admissions"].get<int>());
