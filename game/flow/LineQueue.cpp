@@ -7,9 +7,17 @@
 
 namespace game {
 
+namespace {
+
+// A customer switched off stands nowhere and walks nowhere: were it kept, the line behind it
+// would wait for it for good. It goes the way of a destroyed one, as a ride's seat treats it.
+bool IsGone(const eng::Ref<Customer>& c) { return !c || !c->object().activeInScene(); }
+
+}  // namespace
+
 void LineQueue::DropGone() {
     const auto before = customers_.size();
-    std::erase_if(customers_, [](const eng::Ref<Customer>& c) { return !c; });
+    std::erase_if(customers_, IsGone);
     const auto dropped = before - customers_.size();
     if (dropped == 0) return;
     gone_ += static_cast<int>(dropped);
@@ -32,7 +40,7 @@ bool LineQueue::Join(Customer& customer) {
 
 void LineQueue::ReorderLine() {
     // Dropping may itself reorder; the list is clean by the time the loop runs.
-    if (std::any_of(customers_.begin(), customers_.end(), [](const eng::Ref<Customer>& c) { return !c; })) {
+    if (std::any_of(customers_.begin(), customers_.end(), IsGone)) {
         DropGone();
         return;
     }

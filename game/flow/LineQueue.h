@@ -16,9 +16,9 @@ class Customer;
 //
 // The queue works on lists its owner keeps as its own fields (the desk's `customers`, a
 // ride's `lineCustomers`, each with its `linePoints`), so the owner's level data and copies
-// stay the owner's. A customer destroyed while it waits (an exit volume on its way) leaves
-// the line by itself at the next operation: the ones behind move up, and the count of such
-// losses is kept for owners that keep their line full.
+// stay the owner's. A customer destroyed while it waits (an exit volume on its way), or
+// switched off, leaves the line by itself at the next operation: the ones behind move up, and
+// the count of such losses is kept for owners that keep their line full.
 class LineQueue {
 public:
     LineQueue(std::vector<eng::Ref<Customer>>& customers, std::vector<eng::Ref<eng::Transform>>& linePoints)
@@ -48,7 +48,7 @@ public:
     // The front customer stands on point 0 (it arrived, or was placed there).
     bool IsFrontReady();
 
-    // Customers that left the line by being destroyed since the last call.
+    // Customers that left the line by being destroyed or switched off since the last call.
     int TakeGoneCount();
 
     // Walks the customer to the point with the walk pose, idle on arrival.
@@ -57,7 +57,7 @@ public:
     static AgentController* AgentOf(Customer& customer);
 
 private:
-    // Drops destroyed customers; the rest move up when any went.
+    // Drops destroyed and switched-off customers; the rest move up when any went.
     void DropGone();
 
     std::vector<eng::Ref<Customer>>& customers_;

@@ -140,10 +140,13 @@ TEST_F(CustomerManagerTest, WithoutLeavePointsSendingToAnExitDoesNothing) {
     EXPECT_EQ(manager.GetLeavePoint(), nullptr);
 }
 
-// The shared line rule, on a ride's line.
-using LineQueueTest = CustomerManagerTest;
+// The shared line rule, on a ride's line: a customer that goes away, destroyed or switched
+// off, leaves its place to the ones behind.
+enum class Gone { Destroyed, SwitchedOff };
 
-TEST_F(LineQueueTest, ALineWhoseCustomerIsDestroyedMovesUp) {
+class LineQueueTest : public CustomerManagerTest, public ::testing::WithParamInterface<Gone> {};
+
+TEST_P(LineQueueTest, ALineWhoseCustomerGoesAwayMovesUp) {
     Load();
     t.Seconds(kRidesRegistered);
     std::vector<Customer*> riders;
@@ -151,7 +154,10 @@ TEST_F(LineQueueTest, ALineWhoseCustomerIsDestroyedMovesUp) {
     Desk().customers.clear();  // the ride's line alone holds them now
     for (int i = 0; i < 3; ++i) Ride(kRideA).GetCustomer(*riders[i]);
     t.Seconds(5);
-    t.scene().Destroy(riders[1]->object());
+    if (GetParam() == Gone::Destroyed)
+        t.scene().Destroy(riders[1]->object());
+    else
+        riders[1]->object().SetActive(false);
     EXPECT_TRUE(Ride(kRideA).IsAvailable());
     EXPECT_EQ(Ride(kRideA).line.Count(), 2u);
     EXPECT_EQ(Ride(kRideA).line.At(1), riders[2]);
@@ -162,6 +168,9 @@ TEST_F(LineQueueTest, ALineWhoseCustomerIsDestroyedMovesUp) {
     Ride(kRideA).GetCustomer(*riders[3]);
     EXPECT_EQ(DestinationOf(*riders[3]), &Obj(kRideA + 12).transform());
 }
+
+INSTANTIATE_TEST_SUITE_P(Gone, LineQueueTest, ::testing::Values(Gone::Destroyed, Gone::SwitchedOff),
+                         [](const ::testing::TestParamInfo<Gone>& p) { return p.param == Gone::Destroyed ? "Destroyed" : "SwitchedOff"; });
 
 }  // namespace
 }  // namespace game
