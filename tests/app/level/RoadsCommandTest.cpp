@@ -207,6 +207,10 @@ TEST_P(RoadsBadLevel, IsReportedAndLeavesTheFileUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, RoadsBadLevel,
     ::testing::Values(BadCase{"OneCorner", {{"amountOfPoints", 1}}, "/objects/2/components/0/amountOfPoints: expected at least 2"},
+                      // Counts that would ask for gigabytes of anchors.
+                      BadCase{"MillionsOfCorners", {{"amountOfPoints", 2000000000}}, "/objects/2/components/0/amountOfPoints: expected at most 1000"},
+                      BadCase{"MillionsOfArcPoints", {{"cornerBewelResolution", 2000000000}},
+                              "/objects/2/components/0/cornerBewelResolution: expected at most 100"},
                       BadCase{"FoldingArcs", {{"cornerBewelRadius", 30}}, "/objects/2/components/0/cornerBewelRadius"},
                       BadCase{"NoTemplates", {{"finishPrefab", "$Gate"}, {"startPrefab", "$Missing"}}, "Missing"},
                       BadCase{"NoStrip", Json::object(), "/objects/2/components: expected a RoadStrip"}),
