@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -197,8 +198,24 @@ std::string OffGround(eng::Runtime& runtime, const eng::CurvePath& path) {
     return "";
 }
 
+// The level file a name or a path stands for, as `sim --level` finds it.
+std::string LevelFile(const RoadsOptions& o) {
+    const std::string dir = o.levelsDir.empty() ? DefaultLevelsDir() : o.levelsDir;
+    const std::string file = eng::LevelLoader::Resolve(dir, o.level);
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) return file;
+    if (file == o.level) throw ToolError{file + ": no such level file"};
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    throw ToolError{file + ": no level named \"" + o.level + "\" in " + dir + (list.empty() ? " (it holds no levels)" : "; its levels: " + list)};
+}
+
 int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
-    const std::string& file = o.level;
+    const std::string file = LevelFile(o);
     const std::string text = ReadText(file);
     Json doc;
     nlohmann::json plain;

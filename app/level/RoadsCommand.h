@@ -7,7 +7,8 @@
 namespace app {
 
 struct RoadsOptions {
-    std::string level{};             // path of the level file, read and written in place
+    std::string level{};             // level name in the levels folder, or a path; read and written in place
+    std::string levelsDir{};         // empty: the folder `sim` reads levels from (IDLEPARK_LEVELS, else the source tree's)
     std::optional<int> object{};     // only the generator on this object
     std::optional<int> seed{};       // store this seed in the generators run, then generate
     bool check = false;             // change nothing; fail when a generation would change the file

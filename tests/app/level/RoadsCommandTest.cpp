@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -215,6 +216,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NoTemplates", {{"finishPrefab", "$Gate"}, {"startPrefab", "$Missing"}}, "Missing"},
                       BadCase{"NoStrip", Json::object(), "/objects/2/components: expected a RoadStrip"}),
     [](const ::testing::TestParamInfo<BadCase>& c) { return c.param.name; });
+
+// A level is named as for `sim --level`: a name in the levels folder (--levels, else
+// IDLEPARK_LEVELS, else the source tree's), or a path.
+TEST_F(RoadsCommandTest, ALevelIsFoundByNameInTheLevelsFolder) {
+    Write(Park());
+    RoadsOptions o{.level = "park", .levelsDir = dir.string()};
+    EXPECT_EQ(RunRoads(o, out, err), kToolOk) << err.str();
+    EXPECT_TRUE(Object(Level(), kZigZag)["components"][1].contains("anchors"));
+
+    ::setenv("IDLEPARK_LEVELS", dir.c_str(), 1);
+    o.levelsDir.clear();
+    o.check = true;
+    const int byEnvironment = RunRoads(o, out, err);
+    ::unsetenv("IDLEPARK_LEVELS");
+    EXPECT_EQ(byEnvironment, kToolOk) << err.str();
+
+    // A name that is not there says where it looked and what there is.
+    o = RoadsOptions{.level = "prak", .levelsDir = dir.string()};
+    err.str("");
+    EXPECT_EQ(RunRoads(o, out, err), kToolBadInput);
+    EXPECT_NE(err.str().find((dir / "prak.json").string()), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("its levels: park"), std::string::npos) << err.str();
+}
 
 TEST_F(RoadsCommandTest, TextThatIsNotALevelIsReported) {
     WriteText("{ \"format\": 1, ");
