@@ -198,6 +198,21 @@ std::string OffGround(eng::Runtime& runtime, const eng::CurvePath& path) {
     return "";
 }
 
+// The anchors as the file will hold them. The ends are placed on this road, not on the one
+// before rounding, so moving the ends of a road read back from the file finds them where a
+// generation put them.
+void SnapToFile(Road& road) {
+    auto snap = [](eng::Vec3& p) {
+        p = eng::Vec3(static_cast<float>(Round(p.x)), static_cast<float>(Round(p.y)), static_cast<float>(Round(p.z)));
+    };
+    auto* path = road.component->object().GetComponent<eng::CurvePath>();
+    std::vector<eng::Vec3> anchors = path->anchors;
+    for (eng::Vec3& p : anchors) snap(p);
+    path->CreatePath(std::move(anchors));
+    if (auto* zigzag = dynamic_cast<game::AutoZigZagPathGenerator*>(road.component))
+        for (eng::Vec3& p : zigzag->beweledPathPoints) snap(p);
+}
+
 // The level file a name or a path stands for, as `sim --level` finds it.
 std::string LevelFile(const RoadsOptions& o) {
     const std::string dir = o.levelsDir.empty() ? DefaultLevelsDir() : o.levelsDir;
@@ -277,8 +292,11 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         const int oldStart = road.generator->placedStart() ? road.generator->placedStart()->id() : 0;
         const int oldFinish = road.generator->placedFinish() ? road.generator->placedFinish()->id() : 0;
         if (o.seed) road.generator->seed = *o.seed;
-        if (o.endsOnly) road.generator->UpdateStartAndFinish();
-        else road.generator->GeneratePath();
+        if (!o.endsOnly) {
+            road.generator->GeneratePath();
+            SnapToFile(road);
+        }
+        road.generator->UpdateStartAndFinish();
         road.startId = oldStart ? oldStart : (road.generator->placedStart() ? FreshId(road.id, used) : 0);
         road.finishId = oldFinish ? oldFinish : (road.generator->placedFinish() ? FreshId(road.id, used) : 0);
         const Json before = *road.site.object;

@@ -250,6 +250,25 @@ TEST_F(RoadsCommandTest, TextThatIsNotALevelIsReported) {
     EXPECT_NE(err.str().find("no road generator on object 2"), std::string::npos) << err.str();
 }
 
+// The shipped park, copied: moving the ends of roads as generated changes nothing, and
+// moving one road's ends touches no other road.
+TEST_F(RoadsCommandTest, MovingTheEndsOfTheShippedRoadsChangesOnlyTheRoadAskedFor) {
+    fs::copy_file(std::string(IDLEPARK_SOURCE_DIR) + "/levels/IdleBase.json", file, fs::copy_options::overwrite_existing);
+    const std::string shipped = Text();
+    ASSERT_EQ(Run({.endsOnly = true}), kToolOk) << err.str();
+    EXPECT_EQ(Text(), shipped);
+    EXPECT_EQ(Run({.check = true}), kToolOk) << err.str();
+
+    Json level = Level();
+    const Json west = Object(level, 1800);
+    for (Json& o : level["objects"])
+        if (o.value("id", 0) == 1810) o["components"][1]["anchors"].back()[0] = 0.2;
+    Write(level);
+    ASSERT_EQ(Run({.object = 1810, .endsOnly = true}), kToolOk) << err.str();
+    EXPECT_EQ(Object(Level(), 1800), west);
+    EXPECT_EQ(Object(Level(), 1810)["children"][1]["position"][0], 0.2);
+}
+
 // Share of a polyline's length that runs within `reach` of the road's centre line.
 float ShareOnRoad(const std::vector<eng::Vec3>& corners, const eng::CurvePath& road, float reach) {
     float on = 0, all = 0;
