@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     roadsCmd->add_option("--levels", roads.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     roadsCmd->add_option("--object", roads.object, "Only the generator on the object with this id");
     CLI::Option* roadSeed = roadsCmd->add_option("--seed", roads.seed, "Store this seed in the generators run before generating");
-    roadsCmd->add_flag("--check", roads.check, "Change nothing; fail when the roads are not what a generation writes or leave the ground");
+    roadsCmd->add_flag("--check", roads.check, "Change nothing; fail when the roads are not what a generation writes or do not fit the park");
     // Moving the ends generates nothing, so a new seed would describe a road that is not there.
     roadsCmd->add_flag("--ends", roads.endsOnly, "Only move start and finish objects to the ends of the roads as they are")
         ->excludes(roadSeed);
