@@ -101,10 +101,11 @@ int main(int argc, char** argv) {
     levelCmd->require_subcommand(1);
     app::RoadsOptions roads;
     CLI::App* roadsCmd = levelCmd->add_subcommand("roads", "Run the road generators of a level and write their roads into it");
-    roadsCmd->add_option("--level", roads.level, "Path of the level file")->required()->check(CLI::ExistingFile);
+    roadsCmd->add_option("--level", roads.level, "Level name in the levels folder, or a path to a .json file")->required();
+    roadsCmd->add_option("--levels", roads.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     roadsCmd->add_option("--object", roads.object, "Only the generator on the object with this id");
     CLI::Option* roadSeed = roadsCmd->add_option("--seed", roads.seed, "Store this seed in the generators run before generating");
-    roadsCmd->add_flag("--check", roads.check, "Change nothing; fail when the roads are not what a generation writes or leave the ground");
+    roadsCmd->add_flag("--check", roads.check, "Change nothing; fail when the roads are not what a generation writes or do not fit the park");
     // Moving the ends generates nothing, so a new seed would describe a road that is not there.
     roadsCmd->add_flag("--ends", roads.endsOnly, "Only move start and finish objects to the ends of the roads as they are")
         ->excludes(roadSeed);

@@ -1,6 +1,7 @@
 #include "app/level/RoadsCommand.h"
 
 #include "app/GameSetup.h"
+#include "app/level/RoadFit.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -8,7 +9,6 @@
 #include "engine/level/LevelError.h"
 #include "engine/level/LevelLoader.h"
 #include "engine/level/Template.h"
-#include "engine/navigation/NavigationWorld.h"
 #include "engine/path/CurvePath.h"
 #include "engine/path/RoadStrip.h"
 #include "game/scenery/AutoZigZagPathGenerator.h"
@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,11 +36,6 @@ using Json = nlohmann::ordered_json;
 // Written values keep four decimals (a tenth of a millimetre, a ten-thousandth of a degree):
 // far finer than a road needs, and short enough that a regenerated road is a readable diff.
 constexpr double kDecimals = 1e4;
-// [Units: m] How far a point of a road may lie from walkable ground and still count as on it:
-// under half a step, so a road that leaves the park's ground anywhere is caught.
-constexpr float kGroundReach = 0.3f;
-// [Units: m] Spacing of the points tested along each road.
-constexpr float kGroundProbeSpacing = 0.5f;
 
 struct ToolError {
     std::string message;
@@ -177,28 +173,39 @@ std::unique_ptr<eng::Runtime> Load(const nlohmann::json& level, const std::strin
     return runtime;
 }
 
-// Points of the road (every vertex and every half metre) that have no walkable ground under
-// them; the first one found, as a message, or "".
-std::string OffGround(eng::Runtime& runtime, const eng::CurvePath& path) {
-    auto* nav = runtime.FindSystem<eng::NavigationWorld>();
-    if (!nav || !nav->hasMesh()) return "the level has no navigation mesh to check the road against";
-    const float length = path.length();
-    for (float d = 0;; d += kGroundProbeSpacing) {
-        const float at = std::min(d, length);
-        const eng::Vec3 p = path.GetPointAtDistance(at);
-        eng::Vec3 hit;
-        if (!nav->SamplePosition(p, kGroundReach, hit)) {
-            std::ostringstream s;
-            s << "leaves the walkable ground " << at << " m along, at (" << p.x << ", " << p.y << ", " << p.z << ")";
-            return s.str();
-        }
-        if (at >= length) break;
-    }
-    return "";
+// The anchors as the file will hold them. The ends are placed on this road, not on the one
+// before rounding, so moving the ends of a road read back from the file finds them where a
+// generation put them.
+void SnapToFile(Road& road) {
+    auto snap = [](eng::Vec3& p) {
+        p = eng::Vec3(static_cast<float>(Round(p.x)), static_cast<float>(Round(p.y)), static_cast<float>(Round(p.z)));
+    };
+    auto* path = road.component->object().GetComponent<eng::CurvePath>();
+    std::vector<eng::Vec3> anchors = path->anchors;
+    for (eng::Vec3& p : anchors) snap(p);
+    path->CreatePath(std::move(anchors));
+    if (auto* zigzag = dynamic_cast<game::AutoZigZagPathGenerator*>(road.component))
+        for (eng::Vec3& p : zigzag->beweledPathPoints) snap(p);
+}
+
+// The level file a name or a path stands for, as `sim --level` finds it.
+std::string LevelFile(const RoadsOptions& o) {
+    const std::string dir = o.levelsDir.empty() ? DefaultLevelsDir() : o.levelsDir;
+    const std::string file = eng::LevelLoader::Resolve(dir, o.level);
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) return file;
+    if (file == o.level) throw ToolError{file + ": no such level file"};
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    throw ToolError{file + ": no level named \"" + o.level + "\" in " + dir + (list.empty() ? " (it holds no levels)" : "; its levels: " + list)};
 }
 
 int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
-    const std::string& file = o.level;
+    const std::string file = LevelFile(o);
     const std::string text = ReadText(file);
     Json doc;
     nlohmann::json plain;
@@ -252,7 +259,6 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
-    bool offGround = false;
     std::vector<int> changed;  // roads whose objects a generation changes
     for (Road& road : roads) {
         // The placed objects keep the ids they have in the file; new ones take the next free ids.
@@ -260,19 +266,27 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         const int oldStart = road.generator->placedStart() ? road.generator->placedStart()->id() : 0;
         const int oldFinish = road.generator->placedFinish() ? road.generator->placedFinish()->id() : 0;
         if (o.seed) road.generator->seed = *o.seed;
-        if (o.endsOnly) road.generator->UpdateStartAndFinish();
-        else road.generator->GeneratePath();
+        if (!o.endsOnly) {
+            road.generator->GeneratePath();
+            SnapToFile(road);
+        }
+        road.generator->UpdateStartAndFinish();
         road.startId = oldStart ? oldStart : (road.generator->placedStart() ? FreshId(road.id, used) : 0);
         road.finishId = oldFinish ? oldFinish : (road.generator->placedFinish() ? FreshId(road.id, used) : 0);
         const Json before = *road.site.object;
         WriteRoad(road, file);
         if (*road.site.object != before) changed.push_back(road.id);
-        const std::string off = OffGround(*runtime, *road.component->object().GetComponent<eng::CurvePath>());
-        if (!off.empty()) {
-            (o.check ? err : out) << file << ": road on object " << road.id << " " << off << "\n";
-            offGround = true;
-        }
     }
+
+    // Every road, as it will stand in the file, must fit the park: a road that does not is
+    // never written, and fails a check.
+    const RoadFit fit(*runtime);
+    bool misfit = false;
+    for (const Road& road : roads)
+        for (const std::string& problem : fit.Problems(road.component->object())) {
+            err << file << ": road on object " << road.id << " " << problem << "\n";
+            misfit = true;
+        }
 
     // Roads are compared as data, not as text: the rest of the file may be laid out in any
     // way its writers chose, and a check is about the roads.
@@ -285,9 +299,13 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         if (!changed.empty())
             err << file << ": the roads on objects " << list() << " are not what a generation writes; run `idlepark level roads --level "
                 << file << "`\n";
-        const bool ok = changed.empty() && !offGround;
+        const bool ok = changed.empty() && !misfit;
         if (ok) out << file << ": " << roads.size() << " road(s) as generated\n";
         return ok ? kToolOk : kToolCheckFailed;
+    }
+    if (misfit) {
+        err << file << ": not written: every road must lie on walkable ground and clear of solid scenery\n";
+        return kToolCheckFailed;
     }
     if (changed.empty()) {
         out << file << ": " << roads.size() << " road(s), no change\n";

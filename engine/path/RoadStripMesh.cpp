@@ -19,22 +19,6 @@ constexpr float kMarkingLift = 0.01f;
 // More dashes than this would be finer than the strip's own edges can show.
 constexpr int kMaxDashes = 4096;
 
-struct Frame {
-    Vec3 right;
-    Vec3 up;
-};
-
-Frame FrameAt(const Vec3& tangent, const Vec3& normal, bool flatten) {
-    if (flatten) {
-        Vec3 r = glm::cross(kUp, tangent);
-        r = glm::length(r) > 1e-6f ? glm::normalize(r) : Vec3(1, 0, 0);
-        return {r, kUp};
-    }
-    Vec3 r = glm::cross(normal, tangent);
-    r = glm::length(r) > 1e-6f ? glm::normalize(r) : Vec3(1, 0, 0);
-    return {r, glm::normalize(glm::cross(tangent, r))};
-}
-
 // Appends the band between two cross-sections; left and right of each are given.
 void Band(TriangleMesh& m, const Vec3& l0, const Vec3& r0, const Vec3& up0, const Vec3& l1, const Vec3& r1, const Vec3& up1) {
     const auto base = static_cast<std::uint32_t>(m.positions.size());
@@ -46,6 +30,17 @@ void Band(TriangleMesh& m, const Vec3& l0, const Vec3& r0, const Vec3& up0, cons
 
 }  // namespace
 
+RoadStripFrame RoadStripFrameAt(const Vec3& tangent, const Vec3& normal, bool flatten) {
+    if (flatten) {
+        Vec3 r = glm::cross(kUp, tangent);
+        r = glm::length(r) > 1e-6f ? glm::normalize(r) : Vec3(1, 0, 0);
+        return {r, kUp};
+    }
+    Vec3 r = glm::cross(normal, tangent);
+    r = glm::length(r) > 1e-6f ? glm::normalize(r) : Vec3(1, 0, 0);
+    return {r, glm::normalize(glm::cross(tangent, r))};
+}
+
 RoadStripMeshes BuildRoadStrip(const VertexPath& path, const RoadStripSettings& s) {
     RoadStripMeshes out;
     const std::size_t n = path.points().size();
@@ -55,7 +50,7 @@ RoadStripMeshes BuildRoadStrip(const VertexPath& path, const RoadStripSettings& 
     // One cross-section per vertex, shared by the quads either side of it.
     std::vector<Vec3> left(n), right(n), up(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Frame f = FrameAt(path.tangents()[i], path.normals()[i], s.flatten);
+        const RoadStripFrame f = RoadStripFrameAt(path.tangents()[i], path.normals()[i], s.flatten);
         const Vec3 c = path.points()[i] + f.up * s.lift;
         left[i] = c - f.right * half;
         right[i] = c + f.right * half;
@@ -75,7 +70,7 @@ RoadStripMeshes BuildRoadStrip(const VertexPath& path, const RoadStripSettings& 
         Vec3 l[2], r[2], u[2];
         const float at[2] = {d0, d1};
         for (int e = 0; e < 2; ++e) {
-            const Frame f = FrameAt(path.TangentAtDistance(at[e]), path.NormalAtDistance(at[e]), s.flatten);
+            const RoadStripFrame f = RoadStripFrameAt(path.TangentAtDistance(at[e]), path.NormalAtDistance(at[e]), s.flatten);
             const Vec3 c = path.PointAtDistance(at[e]) + f.up * (s.lift + kMarkingLift);
             l[e] = c - f.right * dashHalfWidth;
             r[e] = c + f.right * dashHalfWidth;

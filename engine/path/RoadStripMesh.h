@@ -17,6 +17,14 @@ struct RoadStripSettings {
     float lift = 0.02f;        // [Units: m] [Limit: >= 0] height of the surface above the path
 };
 
+// The strip's cross-section at a point of its path: `right` runs from its centre to its right
+// edge, `up` is the surface's normal. Flattened, the section is level and faces straight up.
+struct RoadStripFrame {
+    Vec3 right;
+    Vec3 up;
+};
+RoadStripFrame RoadStripFrameAt(const Vec3& tangent, const Vec3& normal, bool flatten);
+
 struct RoadStripMeshes {
     TriangleMesh surface;
     TriangleMesh markings;

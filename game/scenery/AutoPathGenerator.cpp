@@ -6,6 +6,8 @@
 #include "engine/path/VertexPath.h"
 #include "game/scenery/detail/RoadEnds.h"
 
+#include <string>
+
 namespace game {
 
 namespace {
@@ -18,6 +20,7 @@ constexpr float kUprightNormals = 90;
 
 std::string AutoPathGenerator::Problem() const {
     if (amountOfPoints < 2) return "amountOfPoints: at least 2 anchors, for a road with two ends";
+    if (amountOfPoints > kMaxPoints) return "amountOfPoints: at most " + std::to_string(kMaxPoints) + " anchors";
     if (!(pathLenght > 0)) return "pathLenght: a length above 0 m";
     if (!(roadWidth > 0)) return "roadWidth: a width above 0 m";
     if (!(xRandomness >= 0)) return "xRandomness: an offset of 0 m or more";

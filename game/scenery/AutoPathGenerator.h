@@ -12,7 +12,11 @@ namespace game {
 // or down by a fresh random offset (offsets do not add up from anchor to anchor).
 class AutoPathGenerator : public PathGeneratorBase, public RoadGenerator {
 public:
-    int amountOfPoints = 5;   // [Limit: >= 2] anchors, both ends included
+    // A road of this many anchors has one every few centimetres over a park's length: more is
+    // a typing slip, and would only cost the memory to hold them.
+    static constexpr int kMaxPoints = 1000;
+
+    int amountOfPoints = 5;   // [Limit: 2 .. kMaxPoints] anchors, both ends included
     float roadWidth = 3;      // [Units: m] [Limit: > 0]
     float xRandomness = 0;    // [Units: m] [Limit: >= 0] largest sideways offset of an anchor
     float yRandomness = 0;    // [Units: m] [Limit: >= 0] largest height offset of an anchor

@@ -6,6 +6,7 @@
 #include "game/scenery/detail/RoadEnds.h"
 
 #include <cmath>
+#include <string>
 
 namespace game {
 
@@ -20,9 +21,12 @@ constexpr float kUprightNormals = 90;
 
 std::string AutoZigZagPathGenerator::Problem() const {
     if (amountOfPoints < 2) return "amountOfPoints: at least 2 corners, for a road with two ends";
+    if (amountOfPoints > kMaxCorners) return "amountOfPoints: at most " + std::to_string(kMaxCorners) + " corners";
     if (!(pathLenght > 0)) return "pathLenght: a length above 0 m";
     if (!(roadWidth > 0)) return "roadWidth: a width above 0 m";
     if (cornerBewelResolution < 1) return "cornerBewelResolution: at least 1 point per corner arc";
+    if (cornerBewelResolution > kMaxArcPoints)
+        return "cornerBewelResolution: at most " + std::to_string(kMaxArcPoints) + " points per corner arc";
     if (!(yRandomness >= 0)) return "yRandomness: a height change of 0 m or more";
     const float leg = pathLenght / static_cast<float>(amountOfPoints - 1);
     // A leg between two rounded corners gives half of itself to each arc; a leg at an end

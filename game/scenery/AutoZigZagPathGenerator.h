@@ -18,13 +18,19 @@ namespace game {
 // corners are rounded by arcs.
 class AutoZigZagPathGenerator : public eng::Component, public RoadGenerator {
 public:
+    // Past these a road is a typing slip: a thousand corners make a maze no park lays, and a
+    // hundred points round a corner finer than its strip can show. Together they bound a road
+    // to about a hundred thousand anchors.
+    static constexpr int kMaxCorners = 1000;
+    static constexpr int kMaxArcPoints = 100;
+
     float pathLenght = 100;     // [Units: m] [Limit: > 0] sum of the straight legs
-    int amountOfPoints = 5;     // [Limit: >= 2] corners, both ends included
+    int amountOfPoints = 5;     // [Limit: 2 .. kMaxCorners] corners, both ends included
     float roadWidth = 3;        // [Units: m] [Limit: > 0]
     float cornerAngle = 90;     // [Units: degrees] swept by each corner arc
     bool useY = false;          // vary the height from leg to leg (heights add up)
     float yRandomness = 0;      // [Units: m] [Limit: >= 0] largest height change of a leg
-    int cornerBewelResolution = 10;  // [Limit: >= 1] points per corner arc
+    int cornerBewelResolution = 10;  // [Limit: 1 .. kMaxArcPoints] points per corner arc
     // [Units: m] [Limit: 0 .. half an inner leg, and at most a whole end leg] Radius of each
     // corner arc: any larger and neighbouring arcs overlap, folding the road back on itself.
     float cornerBewelRadius = 5;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,13 +159,86 @@ TEST_F(RoadsCommandTest, CheckComparesRoadsNotTheFilesLayout) {
     EXPECT_EQ(Text(), compact);
 }
 
-TEST_F(RoadsCommandTest, CheckFailsOnARoadThatLeavesTheGround) {
+// A road is never written where it does not fit; a check of such a file fails as well.
+TEST_F(RoadsCommandTest, AGenerationThatLeavesTheGroundIsAnErrorAndWritesNothing) {
     Write(Park({}, {{"pathLenght", 80}}));
-    ASSERT_EQ(Run({}), kToolOk) << err.str();
-    EXPECT_NE(out.str().find("leaves the walkable ground"), std::string::npos) << out.str();
+    const std::string before = Text();
+    EXPECT_EQ(Run({}), kToolCheckFailed);
+    EXPECT_NE(err.str().find("road on object 50 leaves the walkable ground"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("not written"), std::string::npos) << err.str();
+    EXPECT_EQ(Text(), before);
+    EXPECT_FALSE(fs::exists(file + ".roads-tmp"));
     EXPECT_EQ(Run({.check = true}), kToolCheckFailed);
     EXPECT_NE(err.str().find("road on object 50 leaves the walkable ground"), std::string::npos) << err.str();
 }
+
+// Things laid out beside the straight wandering road (x 8.5 to 11.5, z -10 to 20), each
+// reaching its edge and never its centre line.
+struct FitCase {
+    std::string name;
+    Json objects;           // added to the park
+    double roadX;           // where the road starts across the park
+    std::string expected;   // in the error; empty when the road fits
+};
+
+Json Box(int id, const char* name, std::vector<double> at, std::vector<double> size, Json extra = Json::array()) {
+    Json components = {{{"type", "BoxCollider"}, {"size", size}}};
+    for (const Json& c : extra) components.push_back(c);
+    return {{"id", id}, {"name", name}, {"position", at}, {"components", components}};
+}
+
+class RoadsFit : public RoadsCommandTest, public ::testing::WithParamInterface<FitCase> {};
+
+// The whole width counts, not only the centre line: a road fits where every point of its
+// surface has walkable ground under it and no solid a walker would bump into over it.
+TEST_P(RoadsFit, TheWholeWidthIsOnTheGroundAndClearOfSolids) {
+    const FitCase& c = GetParam();
+    Json level = Park({}, {{"xRandomness", 0}});
+    level["objects"][3]["position"] = {c.roadX, 0, -10};
+    for (const Json& o : c.objects) level["objects"].push_back(o);
+    Write(level);
+    const std::string before = Text();
+    if (c.expected.empty()) {
+        EXPECT_EQ(Run({.object = kWander}), kToolOk) << err.str();
+        EXPECT_EQ(Run({.object = kWander, .check = true}), kToolOk) << err.str();
+        return;
+    }
+    EXPECT_EQ(Run({.object = kWander}), kToolCheckFailed);
+    EXPECT_NE(err.str().find("road on object 50 " + c.expected), std::string::npos) << err.str();
+    EXPECT_EQ(Text(), before);
+}
+
+const Json kObstacle = Json::array({{{"type", "NavModifier"}, {"area", "Obstacle"}, {"size", {4, 2.6, 0.8}}}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Park, RoadsFit,
+    ::testing::Values(
+        // The shipped park's hedge, over 0.8 m of the road's 3 m.
+        FitCase{"Hedge", {Box(60, "Hedge", {12.7, 1.3, 5}, {4, 2.6, 0.8}, kObstacle)}, 10,
+                "runs into Hedge (object 60) 14.75 to 15.25 m along, across up to 0.80 m of its 3.00 m width"},
+        FitCase{"Trunk",
+                {{{"id", 60}, {"name", "Tree"}, {"position", {11.6, 0, 5}},
+                  {"components", {{{"type", "CapsuleCollider"}, {"radius", 0.4}, {"height", 3}, {"center", {0, 1.5, 0}}}}}}},
+                10, "runs into Tree (object 60)"},
+        // A stand a purchase reveals lands on the road as surely as one standing there now.
+        FitCase{"LockedStand",
+                {{{"id", 60}, {"name", "StandArea"}, {"active", false}, {"position", {12, 0, 5}},
+                  {"children", {Box(61, "Counter", {0, 0.6, 0}, {2.2, 1.2, 1.2})}}}},
+                10, "runs into Counter (object 61)"},
+        FitCase{"OverTheGroundsEdge", Json::array(), 29, "leaves the walkable ground 0.00 m along, 1.10 m right of its centre"},
+        // What does not stand in a walker's way: a zone, a car that drives off, a crown over
+        // a walker's head, a slab flush with the ground, a hedge a few centimetres off the edge.
+        FitCase{"Zone",
+                {{{"id", 60}, {"name", "Zone"}, {"position", {10, 0.5, 5}},
+                  {"components", {{{"type", "BoxCollider"}, {"size", {6, 1, 6}}, {"isTrigger", true}}}}}},
+                10, ""},
+        FitCase{"Car", {Box(60, "Car", {10, 0.5, 5}, {2, 1, 2}, Json::array({{{"type", "RigidBody"}}}))}, 10, ""},
+        FitCase{"HighCrown",
+                {{{"id", 60}, {"name", "Crown"}, {"position", {10, 3.6, 5}}, {"components", {{{"type", "SphereCollider"}, {"radius", 1.4}}}}}},
+                10, ""},
+        FitCase{"Slab", {Box(60, "Slab", {10, -0.5, 5}, {6, 1, 6})}, 10, ""},
+        FitCase{"BesideTheEdge", {Box(60, "Hedge", {13.55, 1.3, 5}, {4, 2.6, 0.8}, kObstacle)}, 10, ""}),
+    [](const ::testing::TestParamInfo<FitCase>& c) { return c.param.name; });
 
 TEST_F(RoadsCommandTest, MovingTheEndsFollowsAnchorsEditedByHand) {
     Write(Park());
@@ -207,10 +281,37 @@ TEST_P(RoadsBadLevel, IsReportedAndLeavesTheFileUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, RoadsBadLevel,
     ::testing::Values(BadCase{"OneCorner", {{"amountOfPoints", 1}}, "/objects/2/components/0/amountOfPoints: expected at least 2"},
+                      // Counts that would ask for gigabytes of anchors.
+                      BadCase{"MillionsOfCorners", {{"amountOfPoints", 2000000000}}, "/objects/2/components/0/amountOfPoints: expected at most 1000"},
+                      BadCase{"MillionsOfArcPoints", {{"cornerBewelResolution", 2000000000}},
+                              "/objects/2/components/0/cornerBewelResolution: expected at most 100"},
                       BadCase{"FoldingArcs", {{"cornerBewelRadius", 30}}, "/objects/2/components/0/cornerBewelRadius"},
                       BadCase{"NoTemplates", {{"finishPrefab", "$Gate"}, {"startPrefab", "$Missing"}}, "Missing"},
                       BadCase{"NoStrip", Json::object(), "/objects/2/components: expected a RoadStrip"}),
     [](const ::testing::TestParamInfo<BadCase>& c) { return c.param.name; });
+
+// A level is named as for `sim --level`: a name in the levels folder (--levels, else
+// IDLEPARK_LEVELS, else the source tree's), or a path.
+TEST_F(RoadsCommandTest, ALevelIsFoundByNameInTheLevelsFolder) {
+    Write(Park());
+    RoadsOptions o{.level = "park", .levelsDir = dir.string()};
+    EXPECT_EQ(RunRoads(o, out, err), kToolOk) << err.str();
+    EXPECT_TRUE(Object(Level(), kZigZag)["components"][1].contains("anchors"));
+
+    ::setenv("IDLEPARK_LEVELS", dir.c_str(), 1);
+    o.levelsDir.clear();
+    o.check = true;
+    const int byEnvironment = RunRoads(o, out, err);
+    ::unsetenv("IDLEPARK_LEVELS");
+    EXPECT_EQ(byEnvironment, kToolOk) << err.str();
+
+    // A name that is not there says where it looked and what there is.
+    o = RoadsOptions{.level = "prak", .levelsDir = dir.string()};
+    err.str("");
+    EXPECT_EQ(RunRoads(o, out, err), kToolBadInput);
+    EXPECT_NE(err.str().find((dir / "prak.json").string()), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("its levels: park"), std::string::npos) << err.str();
+}
 
 TEST_F(RoadsCommandTest, TextThatIsNotALevelIsReported) {
     WriteText("{ \"format\": 1, ");
@@ -220,6 +321,25 @@ TEST_F(RoadsCommandTest, TextThatIsNotALevelIsReported) {
     Write(Park());
     EXPECT_EQ(Run({.object = 2}), kToolBadInput);
     EXPECT_NE(err.str().find("no road generator on object 2"), std::string::npos) << err.str();
+}
+
+// The shipped park, copied: moving the ends of roads as generated changes nothing, and
+// moving one road's ends touches no other road.
+TEST_F(RoadsCommandTest, MovingTheEndsOfTheShippedRoadsChangesOnlyTheRoadAskedFor) {
+    fs::copy_file(std::string(IDLEPARK_SOURCE_DIR) + "/levels/IdleBase.json", file, fs::copy_options::overwrite_existing);
+    const std::string shipped = Text();
+    ASSERT_EQ(Run({.endsOnly = true}), kToolOk) << err.str();
+    EXPECT_EQ(Text(), shipped);
+    EXPECT_EQ(Run({.check = true}), kToolOk) << err.str();
+
+    Json level = Level();
+    const Json west = Object(level, 1800);
+    for (Json& o : level["objects"])
+        if (o.value("id", 0) == 1810) o["components"][1]["anchors"].back()[0] = 0.2;
+    Write(level);
+    ASSERT_EQ(Run({.object = 1810, .endsOnly = true}), kToolOk) << err.str();
+    EXPECT_EQ(Object(Level(), 1800), west);
+    EXPECT_EQ(Object(Level(), 1810)["children"][1]["position"][0], 0.2);
 }
 
 // Share of a polyline's length that runs within `reach` of the road's centre line.

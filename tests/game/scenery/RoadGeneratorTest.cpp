@@ -284,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProblemCase{false, {{"pathLenght", 0}}, "pathLenght"},
                       ProblemCase{true, {{"pathLenght", -5}}, "pathLenght"},
                       ProblemCase{false, {{"cornerBewelResolution", 0}}, "cornerBewelResolution"},
+                      // Counts that would ask for gigabytes of anchors.
+                      ProblemCase{false, {{"cornerBewelResolution", 2000000000}}, "cornerBewelResolution"},
+                      ProblemCase{false, {{"amountOfPoints", 2000000000}}, "amountOfPoints"},
+                      ProblemCase{true, {{"amountOfPoints", 2000000000}}, "amountOfPoints"},
                       ProblemCase{false, {{"roadWidth", 0}}, "roadWidth"},
                       ProblemCase{true, {{"roadWidth", -1}}, "roadWidth"},
                       // 5 corners over 100 m: 25 m legs, so an inner leg allows 12.5 m.
@@ -292,6 +296,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ProblemCase{false, {{"amountOfPoints", 3}, {"cornerBewelRadius", 51}}, "cornerBewelRadius"},
                       ProblemCase{false, {{"useStartAndFinish", true}, {"startPrefab", nullptr}}, "useStartAndFinish"},
                       ProblemCase{true, {{"useStartAndFinish", true}, {"finishPrefab", nullptr}}, "useStartAndFinish"}));
+
+TEST_F(RoadGenerators, TheLargestCountsAreNoProblem) {
+    Load({{"amountOfPoints", AutoZigZagPathGenerator::kMaxCorners},
+          {"cornerBewelResolution", AutoZigZagPathGenerator::kMaxArcPoints},
+          {"cornerBewelRadius", 0.05}},
+         {{"amountOfPoints", AutoPathGenerator::kMaxPoints}});
+    EXPECT_EQ(zigzag().Problem(), "");
+    ASSERT_EQ(wander().Problem(), "");
+    wander().GeneratePath();
+    EXPECT_EQ(PathOf(wander()).anchors.size(), static_cast<std::size_t>(AutoPathGenerator::kMaxPoints));
+}
 
 TEST_F(RoadGenerators, TheLargestRadiusThatFitsIsNoProblem) {
     Load({{"cornerBewelRadius", 12.5}}, {});
