@@ -73,8 +73,11 @@ TEST_P(StressLevelTest, EveryVisitorInTheDesksLineKeepsUpWithItsPoint) {
         for (const auto& ref : desk->customers) {
             const game::Customer* visitor = ref.get();
             if (!visitor) continue;
+            ASSERT_LT(place, desk->linePoints.size()) << "more visitors in the line than points";
+            const eng::Transform* pointTransform = desk->linePoints[place++].get();
+            ASSERT_NE(pointTransform, nullptr);
             const eng::Vec3 at = visitor->object().transform().position();
-            const eng::Vec3 point = desk->linePoints[place++]->position();
+            const eng::Vec3 point = pointTransform->position();
             if (std::hypot(at.x - point.x, at.z - point.z) <= kBehind) continue;
             const int id = visitor->object().id();
             const auto seen = behindSince.find(id);
