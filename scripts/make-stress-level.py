@@ -4,18 +4,22 @@
     scripts/make-stress-level.py VISITORS [OUT]      (OUT defaults to levels/Stress<VISITORS>.json)
 
 The copy keeps every object of levels/IdleBase.json and changes only what a crowd needs:
-  - the desk's line becomes a serpentine of rows south of the desk, one point per visitor
-    (the desk fills every point at start, so the count is there from the first frame);
-    rows are an aisle apart and stop short of the fences, so walkers on their way to the
-    exits pass along the sides and between rows rather than through a packed block;
+  - the desk's own line runs on south in the same file, past the park's south fence, and
+    turns there into a serpentine of rows on new ground, one point per visitor (the desk
+    fills every point at start, so the count is there from the first frame). Nothing of the
+    park stands on that ground and nobody but the line walks there: a visitor that has to
+    squeeze past scenery, another activity's line, a money pile or a worker's round falls
+    behind its point, and one that falls behind into the aisle between two rows of standing
+    visitors can be walled in for good, and once it is the front the desk never admits again;
   - each ride's line runs on northwards to the fence, so lines fill as the desk admits;
-  - the ground and fences grow when the rows need room (the exits move to the new corners,
-    the spawn point to the back of the line);
+  - the ground and fences grow to give the rows room, and the exits move out to the east and
+    west fences, level with the middle of the park, so that no visitor on its way out crosses
+    the desk's line; the spawn point moves to the back of the line;
   - every price pad is bought: what each pad opens is switched on in the level data and the
     pads are switched off, so the whole park is open on a fresh save, every host hired, and a
     run measures the crowd, not how well the autopilot plays or how far it has got.
-Ids of new line points start at NEW_ID_BASE, far above anything in the park. Run it again
-after changing IdleBase; the output is deterministic.
+The script refuses to write a copy whose new line points come near anything of the park. Ids of new line points start at NEW_ID_BASE, far above anything in the park.
+Run it again after changing IdleBase; the output is deterministic.
 """
 import json
 import math
@@ -25,12 +29,16 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 NEW_ID_BASE = 5000
 SPACING = 1.2        # [Units: m] between neighbours in a line, as in the park's own lines
-ROW_GAP = 2.4        # [Units: m] between rows: one aisle wide enough for a walker
-SIDE_CORRIDOR = 12   # [Units: m] kept free between the last point of a row and a fence
-FIRST_ROW_Z = -12.2  # the desk's own first line point
-BASE_HALF = 30       # the park's half width
+ROW_GAP = 2.4        # [Units: m] between rows: one aisle
+FENCE_MARGIN = 6     # [Units: m] kept free between the rows and the fences
+BASE_HALF = 30       # [Units: m] the shipped park's half width
+GROW_STEP = 6        # [Units: m] the half width grows by this until the rows fit
 VISITORS_OUTSIDE_DESK_LINE = 20  # about how many are on rides, walking or leaving at once
-CLEARANCE = 1.4      # [Units: m] kept from trees and other obstacles near the rows
+CLEARANCE = 1.4      # [Units: m] kept from trees near the rides' lines
+PARK_CLEARANCE = 2.4  # [Units: m] kept between a new desk line point and anything of the park
+HEADROOM = 2.5       # [Units: m] what stands higher (a camera, a tree's crown) is out of a walker's way
+EXIT_Z = 0           # [Units: m] where the exits stand north to south: level with the park's middle
+EXIT_INSET = 4       # [Units: m] the exits' distance from their fence
 DESK_ID, FENCE_IDS, GROUND_ID = 525, (210, 211, 212, 213), 200
 EXIT_IDS, SPAWN_ID = (600, 610), 520
 RIDES = {740: "Carousel", 840: "FlyingCarpet", 940: "FreeFall"}
@@ -109,10 +117,59 @@ def open_every_pad(lv):
             lv.set_active(ref_id(r), False)
 
 
-def rows_capacity(half):
-    per_row = int((2 * (half - SIDE_CORRIDOR)) / SPACING) + 1
-    rows = int((half - 6 + FIRST_ROW_Z) / ROW_GAP) + 1  # stop 6 m short of the south fence
-    return per_row * rows
+def park_places(level, skip):
+    """Where the park has anything a visitor could meet on the ground, as (name, x, z): every
+    object and every part of a placed template (a tree, a stand, a pile, a pad, a worker's stop,
+    a rabbit's meadow) standing lower than HEADROOM, the objects of `skip` and everything under
+    them left out. Children of a turned parent are taken as if it were not turned: the park
+    turns only seats, hosts and points, which stand among the rides, far from the new line."""
+    templates = level.get("templates", {})
+    places = []
+
+    def visit(nodes, origin):
+        for o in nodes:
+            if o.get("id") in skip:
+                continue
+            p = o.get("position", [0, 0, 0])
+            at = (origin[0] + p[0], origin[1] + p[1], origin[2] + p[2])
+            if at[1] < HEADROOM:
+                places.append((o.get("name", o.get("template")), at[0], at[2]))
+            if "template" in o:
+                visit(templates[o["template"]].get("children", []), at)
+            visit(o.get("children", []), at)
+
+    visit(level["objects"], (0.0, 0.0, 0.0))
+    return places
+
+
+def desk_line(shipped, south_fence_z, half, wanted):
+    """The desk's line from its shipped points on: the same file on south until it is an
+    aisle past the shipped south fence, then rows a row gap apart, the first running east from
+    the file's foot, each next one back the other way, all FENCE_MARGIN short of the fences.
+    Returns the new points' (x, z) and whether `wanted` of them fit."""
+    (x, z0), (_, z1) = shipped[-2], shipped[-1]
+    step = z1 - z0
+    limit = half - FENCE_MARGIN
+    points = []
+    z = z1
+    while z > south_fence_z - ROW_GAP and len(points) < wanted:
+        z = round(z + step, 3)
+        points.append((x, z))
+    row = 0
+    while len(points) < wanted and z >= -limit:
+        if row == 0:
+            xs = [x + SPACING * i for i in range(1, int((limit - x) / SPACING) + 1)]
+        else:
+            xs = [-limit + SPACING * i for i in range(int(2 * limit / SPACING) + 1)]
+            if row % 2 == 1:
+                xs.reverse()
+        for px in xs:
+            if len(points) == wanted:
+                break
+            points.append((round(px, 3), z))
+        row += 1
+        z = round(z - ROW_GAP, 3)
+    return points, len(points) == wanted
 
 
 def main():
@@ -125,12 +182,31 @@ def main():
     lv = Level(level)
     by_id = lv.nodes
     open_every_pad(lv)
-    points_wanted = max(6, visitors - VISITORS_OUTSIDE_DESK_LINE)
+
+    desk = by_id[DESK_ID]
+    reception = next(c for c in desk["components"] if c["type"] == "Reception")
+    shipped = [by_id[ref_id(r)]["position"] for r in reception["linePoints"]]
+    shipped = [(p[0], p[2]) for p in shipped]
+    wanted = max(0, visitors - VISITORS_OUTSIDE_DESK_LINE - len(shipped))
+    south_fence_z = min(by_id[f]["position"][2] for f in FENCE_IDS)
 
     half = BASE_HALF
-    while rows_capacity(half) < points_wanted * 1.1:  # room for points dropped near trees
-        half += 6
+    while True:
+        points, fits = desk_line(shipped, south_fence_z, half, wanted)
+        if fits:
+            break
+        half += GROW_STEP
     scale = half / BASE_HALF
+
+    # Nothing of the park may stand near the new points. The fences and ground grow out of the
+    # way and the exits and spawn point move, so they do not count, nor does the desk's own line.
+    skip = set(FENCE_IDS) | {GROUND_ID, SPAWN_ID} | set(EXIT_IDS) | {ref_id(r) for r in reception["linePoints"]}
+    for name, sx, sz in park_places(level, skip):
+        for px, pz in points:
+            if math.hypot(px - sx, pz - sz) < PARK_CLEARANCE:
+                sys.exit(f"{out.name}: the desk's line point at ({px}, {pz}) would stand "
+                         f"{math.hypot(px - sx, pz - sz):.1f} m from {name} at ({sx:g}, {sz:g}), "
+                         f"closer than {PARK_CLEARANCE} m")
 
     # Ground, fences, exits and spawn follow the park's new size.
     ground = by_id[GROUND_ID]
@@ -139,46 +215,26 @@ def main():
     for fid in FENCE_IDS:
         f = by_id[fid]
         f["position"] = [p * scale if i != 1 else p for i, p in enumerate(f["position"])]
-        size = [2 * half if s == 60 else s for s in f["render"]["size"]]
+        size = [2 * half if s == 2 * BASE_HALF else s for s in f["render"]["size"]]
         f["render"]["size"] = size
         f["components"][0]["size"] = size
     for eid in EXIT_IDS:
         e = by_id[eid]
-        e["position"] = [math.copysign(half - 4, e["position"][0]), 1, -(half - 4)]
+        e["position"] = [math.copysign(half - EXIT_INSET, e["position"][0]), e["position"][1], EXIT_Z]
 
-    obstacles = [(o["position"][0], o["position"][2]) for o in objects
-                 if o.get("name") == "Tree" or o.get("id") in (530,)]
-
-    # The desk's line: a serpentine, front at the desk.
     next_id = NEW_ID_BASE
-    points = []
-    limit = half - SIDE_CORRIDOR
-    z, row = FIRST_ROW_Z, 0
-    while len(points) < points_wanted:
-        xs = [-limit + i * SPACING for i in range(int(2 * limit / SPACING) + 1)]
-        if row % 2 == 1:
-            xs.reverse()
-        for x in xs:
-            if len(points) == points_wanted:
-                break
-            if any(math.hypot(x - ox, z - oz) < CLEARANCE for ox, oz in obstacles):
-                continue
-            points.append({"id": next_id, "name": f"LinePoint{len(points)}",
-                           "position": [round(x, 3), 0, round(z, 3)], "rotation": [0, 0, 0]})
-            next_id += 1
-        z -= ROW_GAP
-        row += 1
-    desk = by_id[DESK_ID]
-    reception = next(c for c in desk["components"] if c["type"] == "Reception")
-    old_line = {int(r[1:]) for r in reception["linePoints"]}
-    level["objects"] = objects = [o for o in objects if o.get("id") not in old_line]
-    objects.extend(points)
-    reception["linePoints"] = [f"#{p['id']}" for p in points]
-    last = points[-1]["position"]
-    by_id[SPAWN_ID]["position"] = [last[0], 0, round(max(last[2] - ROW_GAP, -(half - 2)), 3)]
+    for px, pz in points:
+        objects.append({"id": next_id, "name": f"LinePoint{len(shipped) + next_id - NEW_ID_BASE}",
+                        "position": [px, 0, pz], "rotation": [0, 0, 0]})
+        reception["linePoints"].append(f"#{next_id}")
+        next_id += 1
+    last = points[-1] if points else shipped[-1]
+    by_id[SPAWN_ID]["position"] = [last[0], 0, round(max(last[1] - ROW_GAP, -(half - 2)), 3)]
 
     # Every ride's line runs on north to the fence. Line points stand in their ride's area
     # (a root on the ground without turn or scale): new ones join them there.
+    obstacles = [(o["position"][0], o["position"][2]) for o in objects
+                 if o.get("name") == "Tree" or o.get("id") in (530,)]
     for rid, kind in RIDES.items():
         ride = next(c for c in by_id[rid]["components"] if c["type"] == kind)
         last_id = int(ride["linePoints"][-1][1:])
@@ -197,7 +253,7 @@ def main():
 
     level["scene"] = out.stem
     out.write_text(json.dumps(level, indent=1) + "\n")
-    print(f"{out.name}: {len(points)} desk line points, park {2 * half} m wide")
+    print(f"{out.name}: {len(reception['linePoints'])} desk line points, park {2 * half} m wide")
 
 
 if __name__ == "__main__":
