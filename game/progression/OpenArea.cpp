@@ -105,9 +105,17 @@ void OpenArea::ShowTutorial() {
 }
 
 void OpenArea::LoadSave() {
-    currentPrice = runtime().store().GetInt(saveString, startPrice);
-    // A stored price below 0 cannot be paid down to 0; it is an open area, not a debt.
-    if (currentPrice <= 0) {
+    eng::KeyValueStore& store = runtime().store();
+    const int stored = store.GetInt(saveString, startPrice);
+    // A remainder outside 0...price: above the price the player would pay more than the pad
+    // costs, and below 0 is no debt but an open area. Only an edited save holds one, and the
+    // person who edited it learns which key was read otherwise.
+    currentPrice = std::clamp(stored, 0, std::max(startPrice, 0));
+    if (currentPrice != stored && store.HasKey(saveString))
+        runtime().log().Warning("save key '" + saveString + "': the price pad's remaining price " + std::to_string(stored) +
+                                " is outside 0 to its price " + std::to_string(startPrice) + "; it reads as " +
+                                std::to_string(currentPrice));
+    if (currentPrice == 0) {
         currentPrice = 0;
         SwitchOff();
         OnOpenLoad();
