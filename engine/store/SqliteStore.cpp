@@ -219,6 +219,8 @@ void SqliteStore::Connect(bool load) {
             throw std::runtime_error("the fresh save store " + Quoted(path_) + " is not valid either: " + problem);
     }
     Prepare();
+    pageSize_ = 0;
+    Query(db_, "PRAGMA page_size", [&](sqlite3_stmt* statement) { pageSize_ = sqlite3_column_int64(statement, 0); });
     if (load) LoadAll();
     const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
     walPath_ = wal ? wal : path_.string() + "-wal";
@@ -235,6 +237,7 @@ void SqliteStore::Prepare() {
         "BEGIN IMMEDIATE",
         "COMMIT",
         "ROLLBACK",
+        "PRAGMA page_count",
     };
     for (int i = 0; i < kStatementCount; ++i) {
         const int rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements_[i], nullptr);
@@ -639,7 +642,6 @@ void SqliteStore::Flush() {
         for (const auto& [key, value] : values_) dirty_.insert(key);
     }
     std::string failure;
-    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(db_);
     int rc = WriteDirty(failure);
     if (rc != SQLITE_OK && DiskFull(rc)) {
         // The room a small disk lacks is mostly the WAL's: a TRUNCATE checkpoint copies it into
@@ -653,17 +655,28 @@ void SqliteStore::Flush() {
     }
     dirty_.clear();
     ReportSuccess();
-    // A new key may have added a page, and the database file grows only when a checkpoint
-    // copies it there. Left to the usual threshold, a fresh park's file stays one page long
-    // while the WAL fills: on a full disk the checkpoint then has no room to grow the file and
-    // cannot empty the WAL either. Copied at once, the file has the size it needs, and a
-    // checkpoint on a full disk only ever frees room.
-    if (sqlite3_last_insert_rowid(db_) != lastRow)
+    if (DatabaseOutgrewItsFile())
         sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
+bool SqliteStore::DatabaseOutgrewItsFile() {
+    // New keys add pages now and then, and the database file grows only when a checkpoint
+    // copies them there. Left to the usual threshold, a fresh park's file stays a page or two
+    // long while the WAL fills: on a full disk the checkpoint then has no room to grow the file
+    // and cannot empty the WAL either. Checkpointed as soon as a page is added, the file has
+    // the size it needs, and a checkpoint on a full disk only ever frees room.
+    sqlite3_int64 pages = 0;
+    if (sqlite3_step(statements_[kPageCount]) == SQLITE_ROW) pages = sqlite3_column_int64(statements_[kPageCount], 0);
+    sqlite3_reset(statements_[kPageCount]);
+    struct stat file {};
+    if (pageSize_ <= 0 || ::fstat(lockFd_, &file) != 0) return false;
+    return pages > file.st_size / pageSize_;
+}
+
 int SqliteStore::WriteDirty(std::string& failure) {
-    int rc = Run(kBegin);
+    // One row is a transaction of its own without BEGIN and COMMIT around it.
+    const bool single = dirty_.size() == 1;
+    int rc = single ? SQLITE_OK : Run(kBegin);
     for (auto key = dirty_.begin(); rc == SQLITE_OK && key != dirty_.end(); ++key) {
         sqlite3_stmt* statement = statements_[kSet];
         BindKey(statement, *key);
@@ -672,7 +685,7 @@ int SqliteStore::WriteDirty(std::string& failure) {
         sqlite3_reset(statement);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    if (rc == SQLITE_OK) rc = Run(kCommit);
+    if (rc == SQLITE_OK && !single) rc = Run(kCommit);
     if (rc == SQLITE_OK) return rc;
     // Described before the rollback, which replaces the connection's message.
     failure = Describe(rc);

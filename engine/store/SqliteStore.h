@@ -91,11 +91,13 @@ public:
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5};
     // SQLite checkpoints the WAL into the database once it holds this many pages (of 4 KiB),
     // instead of its default of 1000 (4 MB): a phone with little free space must still have
-    // room for the WAL. [Units: pages] [Limit: >= 1]
-    static constexpr int kWalAutocheckpointPages = 64;
+    // room for the WAL. Each checkpoint syncs the files on the game thread, so not much lower:
+    // at a park's few commits a second this is one every half a minute or so.
+    // [Units: pages] [Limit: >= 1]
+    static constexpr int kWalAutocheckpointPages = 128;
     // What the WAL is cut back to after a checkpoint; without a limit it keeps the size of its
     // largest moment. [Units: bytes] [Limit: >= 0]
-    static constexpr std::int64_t kJournalSizeLimitBytes = 256 * 1024;
+    static constexpr std::int64_t kJournalSizeLimitBytes = 512 * 1024;
 
     // $XDG_DATA_HOME/idlepark/save.db, falling back to ~/.local/share as the XDG spec says, and
     // to the working directory when neither variable is usable.
@@ -127,7 +129,7 @@ protected:
     void AbandonGroup() override;
 
 private:
-    enum Statement { kSet, kAll, kBegin, kCommit, kRollback, kStatementCount };
+    enum Statement { kSet, kAll, kBegin, kCommit, kRollback, kPageCount, kStatementCount };
 
     using Values = std::map<std::string, int, std::less<>>;
 
@@ -172,6 +174,8 @@ private:
     // One try of the transaction; returns SQLite's result code, and on failure its description.
     int WriteDirty(std::string& failure);
     int Checkpoint();
+    // True when the database has pages its file does not hold yet (they are in the WAL).
+    bool DatabaseOutgrewItsFile();
     void RecordIdentity();
     // Compares the files at the path with the ones open; on a difference, says so and rebuilds.
     void CheckFiles();
@@ -195,6 +199,7 @@ private:
     std::string vfs_;
     int lockFd_ = -1;  // the database file, open for its lock; closing it (or dying) releases it
     std::string walPath_;  // as SQLite names it, symlinks resolved
+    std::int64_t pageSize_ = 0;  // [Units: bytes]
     FileIdentity identity_;
     // The game's state: every value read at start or written since, groups excepted.
     Values values_;
