@@ -50,6 +50,12 @@ eng::Collider* OpenArea::TriggerVolume() const {
     return nullptr;
 }
 
+int OpenArea::SavedRemainder(int stored, int startPrice) {
+    // Above the price the player would pay more than the pad costs; below 0 is no debt but an
+    // open area.
+    return std::clamp(stored, 0, std::max(startPrice, 0));
+}
+
 int OpenArea::StepSize(int currentPrice, int startPrice, int money) {
     const int m = std::min(currentPrice, startPrice / kStepsToPayOff);
     if (m < 1) return 1;
@@ -107,10 +113,8 @@ void OpenArea::ShowTutorial() {
 void OpenArea::LoadSave() {
     eng::KeyValueStore& store = runtime().store();
     const int stored = store.GetInt(saveString, startPrice);
-    // A remainder outside 0...price: above the price the player would pay more than the pad
-    // costs, and below 0 is no debt but an open area. Only an edited save holds one, and the
-    // person who edited it learns which key was read otherwise.
-    currentPrice = std::clamp(stored, 0, std::max(startPrice, 0));
+    // The person who edited the save learns which key was read otherwise.
+    currentPrice = SavedRemainder(stored, startPrice);
     if (currentPrice != stored && store.HasKey(saveString))
         runtime().log().Warning("save key '" + saveString + "': the price pad's remaining price " + std::to_string(stored) +
                                 " is outside 0 to its price " + std::to_string(startPrice) + "; it reads as " +
