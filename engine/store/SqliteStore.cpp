@@ -719,13 +719,13 @@ void SqliteStore::CheckFiles() {
     // Two stat calls per commit: far cheaper than the commit, and the only way to learn that
     // the file SQLite writes to is no longer the one a restart will read.
     struct stat atPath {};
-    if (::stat(path_.c_str(), &atPath) != 0) return Rebuild("the save file was deleted", true);
+    if (::stat(path_.c_str(), &atPath) != 0) return Rebuild("the save file was deleted", Remains::kMoveAll);
     if (atPath.st_dev != identity_.device || atPath.st_ino != identity_.inode)
-        return Rebuild("the save file was replaced", true);
+        return Rebuild("the save file was replaced", Remains::kMoveAll);
     if (atPath.st_size >= static_cast<off_t>(kSqliteHeaderSize))
         identity_.hadHeader = true;
     else if (identity_.hadHeader)
-        return Rebuild("the save file was emptied", true);
+        return Rebuild("the save file was emptied", Remains::kMoveAll);
     // The WAL holds every commit since the last checkpoint; while the game runs SQLite never
     // deletes or replaces it, so a change is another program's, and a kill would lose them.
     struct stat wal {};
@@ -734,12 +734,14 @@ void SqliteStore::CheckFiles() {
         if (walThere) RecordIdentity();
         return;
     }
-    if (!walThere) return Rebuild("the save's -wal file was deleted", false);
+    // The -shm left behind is only an index: SQLite rebuilds it from whatever WAL it finds.
+    if (!walThere) return Rebuild("the save's -wal file was deleted", Remains::kKeep);
     if (wal.st_dev != identity_.walDevice || wal.st_ino != identity_.walInode)
-        return Rebuild("the save's -wal file was replaced", false);
+        // What now has the -wal's name must not be replayed into the save as if it were ours.
+        return Rebuild("the save's -wal file was replaced", Remains::kMoveCompanions);
 }
 
-void SqliteStore::Rebuild(const std::string& what, bool moveMainFile) {
+void SqliteStore::Rebuild(const std::string& what, Remains remains) {
     // Nothing of the old connection may reach the files at the path any more: its WAL may be
     // gone, and its database may be someone else's now.
     if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -747,12 +749,14 @@ void SqliteStore::Rebuild(const std::string& what, bool moveMainFile) {
     std::string message = "save store " + Quoted(path_) + ": " + what + " by another program while the game ran";
     try {
         const bool companions = Exists(path_.string() + "-wal") || Exists(path_.string() + "-shm");
-        if (moveMainFile ? Exists(path_) || companions : companions) {
-            const fs::path aside = MoveAside(moveMainFile);
-            message += "; moved what was left to " + Quoted(aside);
+        const bool main = remains == Remains::kMoveAll && Exists(path_);
+        if (remains != Remains::kKeep && (main || companions)) {
+            const fs::path aside = MoveAside(remains == Remains::kMoveAll);
+            message += "; moved what was left to " + Quoted(main ? aside : fs::path(aside.string() + "-*"));
         }
         Connect(false);
-        message += "; writing the whole park again to a fresh file at " + Quoted(path_);
+        message += std::string("; writing the whole park again to ") +
+                   (remains == Remains::kMoveAll ? "a fresh file at " : "") + Quoted(path_);
     } catch (const std::exception& e) {
         Close();
         message += std::string("; a fresh file cannot be started (") + e.what() + "), the next save tries again";

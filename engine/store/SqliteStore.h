@@ -179,7 +179,9 @@ private:
     void RecordIdentity();
     // Compares the files at the path with the ones open; on a difference, says so and rebuilds.
     void CheckFiles();
-    void Rebuild(const std::string& what, bool moveMainFile);
+    // What a rebuild moves aside before it opens the path again.
+    enum class Remains { kKeep, kMoveCompanions, kMoveAll };
+    void Rebuild(const std::string& what, Remains remains);
     // The newest value the game wrote in an open group, innermost first, else in values_.
     const int* Find(std::string_view key) const;
 
