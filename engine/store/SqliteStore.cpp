@@ -209,19 +209,23 @@ void SqliteStore::Connect(bool load) {
     MoveOrphanWalAside();
 
     std::string problem = OpenAndCheck();
+    if (problem.empty()) {
+        Prepare();
+        if (load) problem = LoadAll();
+    }
     if (!problem.empty()) {
         Close();
         const fs::path aside = MoveAside();
         log_.Error("save store " + Quoted(path_) + " is not a valid Idle Park store (" + problem +
                    "); moved it aside to " + Quoted(aside) + " and started a fresh store at " + Quoted(path_));
+        values_.clear();
         problem = OpenAndCheck();
         if (!problem.empty())
             throw std::runtime_error("the fresh save store " + Quoted(path_) + " is not valid either: " + problem);
+        Prepare();
     }
-    Prepare();
     pageSize_ = 0;
     Query(db_, "PRAGMA page_size", [&](sqlite3_stmt* statement) { pageSize_ = sqlite3_column_int64(statement, 0); });
-    if (load) LoadAll();
     const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
     walPath_ = wal ? wal : path_.string() + "-wal";
     identity_ = {};
@@ -245,7 +249,7 @@ void SqliteStore::Prepare() {
     }
 }
 
-void SqliteStore::LoadAll() {
+std::string SqliteStore::LoadAll() {
     sqlite3_stmt* statement = statements_[kAll];
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -264,7 +268,10 @@ void SqliteStore::LoadAll() {
                      "' is not a 32-bit integer; it reads as unset");
     }
     sqlite3_reset(statement);
-    if (rc != SQLITE_DONE) ThrowCannotOpen("cannot read the saved values", rc);
+    if (rc == SQLITE_DONE) return {};
+    // Damage quick_check did not see still makes the file damaged, not unreadable.
+    if (IsContentError(rc)) return std::string("SELECT key, value FROM kv: ") + sqlite3_errmsg(db_);
+    ThrowCannotOpen("cannot read the saved values", rc);
 }
 
 void SqliteStore::TakeLock() {

@@ -157,7 +157,8 @@ private:
     [[noreturn]] void ThrowRefused(const std::string& reason, bool hintMoveAside);
     void SetUp(bool brandNew, bool hasTable);
     void Prepare();
-    void LoadAll();
+    // Reads every value into values_; returns why the file is damaged, or an empty string.
+    std::string LoadAll();
     void TakeLock();
     void ReleaseLock() noexcept;
     // A -wal with no database (or an empty one) beside it: moved aside, not left for SQLite to
