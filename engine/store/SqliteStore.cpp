@@ -605,8 +605,13 @@ void SqliteStore::SetInt(std::string_view key, int value) {
         groupWrites_.back().insert_or_assign(std::string(key), value);
         return;
     }
-    values_.insert_or_assign(std::string(key), value);
-    dirty_.emplace(key);
+    // Looked up before inserting: a park writes the same few keys all the time, and a
+    // std::string made for each write would cost more than the map.
+    if (auto it = values_.find(key); it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(key), value);
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
     Flush();
 }
 
@@ -649,6 +654,7 @@ void SqliteStore::Flush() {
         for (const auto& [key, value] : values_) dirty_.insert(key);
     }
     std::string failure;
+    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(db_);
     int rc = WriteDirty(failure);
     if (rc != SQLITE_OK && DiskFull(rc)) {
         // The room a small disk lacks is mostly the WAL's: a TRUNCATE checkpoint copies it into
@@ -662,7 +668,9 @@ void SqliteStore::Flush() {
     }
     dirty_.clear();
     ReportSuccess();
-    if (DatabaseOutgrewItsFile())
+    // Only a new row adds pages (an update rewrites a few bytes in place), and asking costs a
+    // statement and a stat: asked after inserts only.
+    if (sqlite3_last_insert_rowid(db_) != lastRow && DatabaseOutgrewItsFile())
         sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
