@@ -69,10 +69,22 @@ std::vector<std::string> StoreMessages::Take(const eng::Log& log) {
     return messages;
 }
 
+bool StoreMessages::SaysSavingWorks(const std::string& message) {
+    return message.find("saving works again") != std::string::npos;
+}
+
+bool StoreMessages::SaysSavingFails(const std::string& message) {
+    return !SaysSavingWorks(message) && message.find("failed") != std::string::npos;
+}
+
 std::string StoreMessages::ShortNotice(const std::string& message) {
-    if (message.find("saving works again") != std::string::npos) return "Saving works again";
+    if (SaysSavingWorks(message)) return "Saving works again";
     if (message.find("moved it aside") != std::string::npos) return "The save could not be read: it was set aside and a new park started";
-    if (message.find("failed") != std::string::npos) return "Saving failed - the game keeps your progress and tries again";
+    if (message.find("while the game ran") != std::string::npos)
+        return "Another program changed the save file - the game wrote your park again";
+    if (message.find("the disk is full") != std::string::npos)
+        return "Saving failed: the disk is full - the game keeps your progress and tries again";
+    if (SaysSavingFails(message)) return "Saving failed - the game keeps your progress and tries again";
     return "Save: " + message.substr(0, message.find(';'));
 }
 

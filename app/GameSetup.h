@@ -54,6 +54,9 @@ public:
 
     // What the window shows for one message: a few words, the log has the details.
     static std::string ShortNotice(const std::string& message);
+    // Whether a message starts a spell of failing saves, or ends one.
+    static bool SaysSavingFails(const std::string& message);
+    static bool SaysSavingWorks(const std::string& message);
 
 private:
     std::size_t seen_ = 0;

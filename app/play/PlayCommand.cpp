@@ -3,6 +3,7 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
 #include "app/play/PlaySession.h"
+#include "app/play/SaveNotice.h"
 #include "app/play/Window.h"
 #include "app/render/FrameStats.h"
 #include "app/render/GlyphAtlas.h"
@@ -38,8 +39,6 @@ constexpr double kOverlaySmoothing = 0.05;
 // [Units: px] The overlay's line height and its distance from the window's bottom-left corner.
 constexpr float kOverlayTextSize = 20;
 constexpr float kOverlayMargin = 10;
-// [Units: s] How long a save notice stays at the top of the window: long enough to read twice.
-constexpr double kNoticeSeconds = 6;
 // [Units: px] The notice's line height.
 constexpr float kNoticeTextSize = 24;
 
@@ -262,15 +261,9 @@ int RunPlay(const PlayOptions& options) {
         return 2;
     }
 
-    StoreMessages storeMessages;
-    std::string notice;
-    double noticeUntil = 0;
+    SaveNotice saveNotice;
     auto passOnStoreMessages = [&] {
-        for (const std::string& m : storeMessages.Take(runtime->log())) {
-            std::cerr << "idlepark: " << m << "\n";
-            notice = StoreMessages::ShortNotice(m);
-            noticeUntil = Now() + kNoticeSeconds;
-        }
+        for (const std::string& m : saveNotice.Update(runtime->log(), Now())) std::cerr << "idlepark: " << m << "\n";
     };
     passOnStoreMessages();
 
@@ -325,7 +318,7 @@ int RunPlay(const PlayOptions& options) {
                 sceneDraw.AddScreenText(frame, text, {kOverlayMargin, size.y - kOverlayMargin - kOverlayTextSize}, kOverlayTextSize,
                                         {1, 1, 1, 0.9f});
             }
-            if (!notice.empty() && Now() < noticeUntil)
+            if (const std::string& notice = saveNotice.Text(Now()); !notice.empty())
                 sceneDraw.AddScreenText(frame, notice, {kOverlayMargin, kOverlayMargin}, kNoticeTextSize, {1, 0.9f, 0.5f, 1});
             renderer->Draw(frame);
             ++framesRun;

@@ -156,11 +156,11 @@ nlohmann::json StatsReport(eng::Runtime& runtime, double simulatedSecondsPerWall
 }
 
 namespace {
-// What is left to pay on a pad: its own count once it has started, the save's before. A stored
-// price below 0 opens the pad as if it were 0; the pad reads it the same way.
+// What is left to pay on a pad: its own count once it has started, the save's before, read as
+// the pad reads it.
 int RemainingPrice(eng::KeyValueStore& store, const game::OpenArea& pad) {
     if (pad.Started()) return pad.currentPrice;
-    return std::max(store.GetInt(std::to_string(pad.object().id()), pad.startPrice), 0);
+    return game::OpenArea::SavedRemainder(store.GetInt(std::to_string(pad.object().id()), pad.startPrice), pad.startPrice);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,34 @@ struct RawHeader {
     std::uint32_t applicationId = 0;
 };
 
+// The first 32 bits of a WAL file, either byte order of its checksums.
+constexpr std::uint32_t kWalMagic = 0x377f0682;
+constexpr std::uint32_t kWalMagicMask = 0xfffffffe;
+// The database header SQLite writes at the start of page 1. [Units: bytes]
+constexpr std::size_t kSqliteHeaderSize = 100;
+
+// A file SQLite wrote whose first bytes were wiped: all zeros where its header was. What
+// `truncate -s 0` of a running save leaves once SQLite writes later pages back into it.
+bool HeaderWiped(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char bytes[kSqliteHeaderSize] = {};
+    in.read(bytes, sizeof bytes);
+    if (static_cast<std::size_t>(in.gcount()) != sizeof bytes) return false;
+    for (char b : bytes)
+        if (b != 0) return false;
+    return true;
+}
+
+bool IsWal(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char bytes[4] = {};
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    if (in.gcount() != sizeof bytes) return false;
+    const std::uint32_t magic = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                                std::uint32_t{bytes[2]} << 8 | bytes[3];
+    return (magic & kWalMagicMask) == kWalMagic;
+}
+
 RawHeader ReadRawHeader(const fs::path& path) {
     RawHeader header;
     std::ifstream in(path, std::ios::binary);
@@ -142,81 +171,133 @@ fs::path SqliteStore::DefaultPath() {
 SqliteStore::SqliteStore(fs::path path, Log& log, std::chrono::milliseconds busyTimeout, std::string vfs)
     : path_(std::move(path)), log_(log), busyTimeout_(busyTimeout), vfs_(std::move(vfs)) {
     try {
-        if (path_.has_parent_path()) {
-            std::error_code ec;
-            fs::create_directories(path_.parent_path(), ec);
-            if (ec)
-                throw std::runtime_error("cannot create the directory of the save store " + Quoted(path_) + ": " +
-                                         ec.message());
-        }
-        TakeLock();
-        MoveOrphanWalAside();
-
-        std::string problem = OpenAndCheck();
-        if (!problem.empty()) {
-            Close();
-            const fs::path aside = MoveAside();
-            log_.Error("save store " + Quoted(path_) + " is not a valid Idle Park store (" + problem +
-                       "); moved it aside to " + Quoted(aside) + " and started a fresh store at " + Quoted(path_));
-            problem = OpenAndCheck();
-            if (!problem.empty())
-                throw std::runtime_error("the fresh save store " + Quoted(path_) + " is not valid either: " + problem);
-        }
-
-        static constexpr const char* kSql[kStatementCount] = {
-            "SELECT value FROM kv WHERE key = ?1",
-            "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-            "SELECT key, value FROM kv",
-            // IMMEDIATE takes the write lock up front, so a group never fails half-way because
-            // another connection started writing between our first read and first write.
-            "BEGIN IMMEDIATE",
-            "COMMIT",
-            "ROLLBACK",
-            // One name for every depth: ROLLBACK TO and RELEASE act on the newest savepoint of
-            // that name, which is always the innermost open group.
-            "SAVEPOINT idle_group",
-            "RELEASE idle_group",
-            "ROLLBACK TO idle_group",
-        };
-        for (int i = 0; i < kStatementCount; ++i) {
-            const int rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements_[i], nullptr);
-            if (rc != SQLITE_OK) ThrowCannotOpen(std::string("cannot prepare \"") + kSql[i] + "\"", rc);
-        }
+        Connect(true);
     } catch (...) {
         Close();
-        if (lockFd_ >= 0) ::close(lockFd_);
+        ReleaseLock();
         throw;
     }
 }
 
 SqliteStore::~SqliteStore() {
-    // Only a group that outlives its store gets here with depth_ > 0 (a bug in the caller);
-    // the safe reading of a transaction nobody finished is that it did not happen.
-    if (db_ && depth_ > 0) RollbackIfOpen();
-    // One last try for what a failed save left behind: quitting is when it matters most.
-    if (db_ && depth_ == 0 && !unsaved_.empty()) SetInt(unsaved_.begin()->first, unsaved_.begin()->second);
+    // A group that outlives its store (a bug in the caller) never reached the disk, and the
+    // safe reading of a transaction nobody finished is that it did not happen.
+    groupWrites_.clear();
+    if (!dirty_.empty()) {
+        // One last try for what failed saves left behind: quitting is when it matters most, and
+        // a checkpoint first gives that try all the room the WAL held.
+        Checkpoint();
+        Flush();
+        if (!dirty_.empty())
+            log_.Error("save store " + Quoted(path_) + ": closing with " + std::to_string(dirty_.size()) +
+                       " values the disk could not take; it keeps the last successful save");
+    }
     Close();
     // After the connection: the next game may start the moment the lock is free.
-    if (lockFd_ >= 0) ::close(lockFd_);
+    ReleaseLock();
+}
+
+void SqliteStore::Connect(bool load) {
+    if (path_.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(path_.parent_path(), ec);
+        if (ec)
+            throw std::runtime_error("cannot create the directory of the save store " + Quoted(path_) + ": " +
+                                     ec.message());
+    }
+    if (lockFd_ < 0) TakeLock();
+    MoveOrphanWalAside();
+
+    std::string problem = OpenAndCheck();
+    if (problem.empty()) {
+        Prepare();
+        if (load) problem = LoadAll();
+    }
+    if (!problem.empty()) {
+        Close();
+        const fs::path aside = MoveAside();
+        log_.Error("save store " + Quoted(path_) + " is not a valid Idle Park store (" + problem +
+                   "); moved it aside to " + Quoted(aside) + " and started a fresh store at " + Quoted(path_));
+        values_.clear();
+        problem = OpenAndCheck();
+        if (!problem.empty())
+            throw std::runtime_error("the fresh save store " + Quoted(path_) + " is not valid either: " + problem);
+        Prepare();
+    }
+    pageSize_ = 0;
+    Query(db_, "PRAGMA page_size", [&](sqlite3_stmt* statement) { pageSize_ = sqlite3_column_int64(statement, 0); });
+    const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+    walPath_ = wal ? wal : path_.string() + "-wal";
+    identity_ = {};
+    RecordIdentity();
+}
+
+void SqliteStore::Prepare() {
+    static constexpr const char* kSql[kStatementCount] = {
+        "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        "SELECT key, value FROM kv",
+        // IMMEDIATE takes the write lock up front, so a batch never fails half-way because
+        // another connection started writing between our first read and first write.
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "ROLLBACK",
+        "PRAGMA page_count",
+    };
+    for (int i = 0; i < kStatementCount; ++i) {
+        const int rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements_[i], nullptr);
+        if (rc != SQLITE_OK) ThrowCannotOpen(std::string("cannot prepare \"") + kSql[i] + "\"", rc);
+    }
+}
+
+std::string SqliteStore::LoadAll() {
+    sqlite3_stmt* statement = statements_[kAll];
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (sqlite3_column_type(statement, 0) == SQLITE_NULL) continue;  // an edited file; no key to report
+        const std::string key = ColumnText(statement, 0);
+        if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
+            const sqlite3_int64 stored = sqlite3_column_int64(statement, 1);
+            if (stored >= std::numeric_limits<int>::min() && stored <= std::numeric_limits<int>::max()) {
+                values_.insert_or_assign(key, static_cast<int>(stored));
+                continue;
+            }
+        }
+        // Only an edited file gets here (SetInt writes 32-bit integers). Reading the default
+        // keeps the game's arithmetic in range; the warning tells whoever edited it.
+        log_.Warning("save store " + Quoted(path_) + ": the value of key '" + key +
+                     "' is not a 32-bit integer; it reads as unset");
+    }
+    sqlite3_reset(statement);
+    if (rc == SQLITE_DONE) return {};
+    // Damage quick_check did not see still makes the file damaged, not unreadable.
+    if (IsContentError(rc)) return std::string("SELECT key, value FROM kv: ") + sqlite3_errmsg(db_);
+    ThrowCannotOpen("cannot read the saved values", rc);
 }
 
 void SqliteStore::TakeLock() {
-    // A file of its own, never deleted: removing a lock file while another process waits on
-    // it would let two games hold "the" lock on two different files. SQLite's own locks are
-    // no use here, as they are held only while a transaction runs.
-    const fs::path lockPath = path_.string() + ".lock";
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd_ < 0)
-        throw std::runtime_error("save store " + Quoted(path_) + ": cannot open its lock file " + Quoted(lockPath) +
-                                 ": " + std::strerror(errno));
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    // The database file itself, opened (and created when missing) before SQLite sees it: a lock
+    // on a name of its own ("<path>.lock") would let a symlink or a hard link to the same save
+    // run a second game on it. flock, not fcntl: SQLite's own fcntl locks on the same file
+    // belong to the process and would merge with ours, and closing any descriptor of the file
+    // would drop them; flock locks belong to this one open file.
+    lockFd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (lockFd_ < 0) {
         const int error = errno;
-        ::close(lockFd_);
-        lockFd_ = -1;
-        if (error == EWOULDBLOCK) throw StoreInUse("save " + Quoted(path_) + " is in use by another running game");
-        throw std::runtime_error("save store " + Quoted(path_) + ": cannot lock " + Quoted(lockPath) + ": " +
+        throw std::runtime_error("save store " + Quoted(path_) + ": cannot open: unable to open database file: " +
                                  std::strerror(error));
     }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ReleaseLock();
+        if (error == EWOULDBLOCK) throw StoreInUse("save " + Quoted(path_) + " is in use by another running game");
+        throw std::runtime_error("save store " + Quoted(path_) + ": cannot lock it: " + std::strerror(error));
+    }
+}
+
+void SqliteStore::ReleaseLock() noexcept {
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 void SqliteStore::MoveOrphanWalAside() {
@@ -298,6 +379,14 @@ std::string SqliteStore::CheckContent(bool& brandNew, bool& hasTable) {
 
     std::int64_t version = 0;
     if (!run("PRAGMA user_version", [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); })) return reason;
+    if (version > kSchemaVersion) {
+        // A good save, only not for this build: moving it aside would start the player over
+        // and leave the newer build to find a fresh park in its place.
+        Close();
+        throw StoreTooNew("save " + Quoted(path_) + " was written by a newer Idle Park; this build reads version " +
+                          std::to_string(kSchemaVersion) + " and the save is version " + std::to_string(version) +
+                          ". It was left as it is: play it with the newer build, or choose another file with --save");
+    }
     if (version != kSchemaVersion)
         return "schema version " + std::to_string(version) + ", expected " + std::to_string(kSchemaVersion);
 
@@ -332,6 +421,9 @@ std::string SqliteStore::CheckContent(bool& brandNew, bool& hasTable) {
 void SqliteStore::RefuseUnlessOurs(const std::string& reason) {
     const RawHeader header = ReadRawHeader(path_);
     if (header.sqlite && header.applicationId == static_cast<std::uint32_t>(kApplicationId)) return;
+    // No other program leaves zeros where the header was with SQLite's WAL beside them: this is
+    // a save of ours that was emptied (`truncate -s 0`) while the game ran, damaged, not foreign.
+    if (!header.sqlite && HeaderWiped(path_) && IsWal(path_.string() + "-wal")) return;
     if (!header.sqlite) ThrowRefused("it does not start with SQLite's header", true);
     ThrowRefused("SQLite cannot read it (" + reason + ") and its header does not carry Idle Park's application id",
                  true);
@@ -361,6 +453,11 @@ void SqliteStore::SetUp(bool brandNew, bool hasTable) {
     // microseconds instead of an fsync.
     result = Query(db_, "PRAGMA synchronous=NORMAL");
     if (result.code != SQLITE_OK) ThrowCannotOpen("cannot set synchronous=NORMAL", result.code);
+    // A small disk must hold the WAL: checkpoint early and cut the file back afterwards.
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimitBytes);
+    result = Query(db_, limit.c_str());
+    if (result.code != SQLITE_OK) ThrowCannotOpen("cannot set journal_size_limit", result.code);
+    sqlite3_wal_autocheckpoint(db_, kWalAutocheckpointPages);
 
     if (brandNew || !hasTable) {
         // One transaction, so no file is ever stamped as ours without its table, or the other
@@ -378,7 +475,7 @@ void SqliteStore::SetUp(bool brandNew, bool hasTable) {
     }
 }
 
-fs::path SqliteStore::MoveAside() {
+fs::path SqliteStore::MoveAside(bool withMainFile) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -408,7 +505,11 @@ fs::path SqliteStore::MoveAside() {
         const fs::path companion = path_.string() + suffix;
         if (Exists(companion)) move(companion, target + suffix);
     }
-    if (Exists(path_)) move(path_, target);  // an orphan -wal has none
+    if (!withMainFile) return target;
+    if (Exists(path_)) move(path_, target);
+    // The lock went with the file it is on; whatever is at the path now gets it.
+    ReleaseLock();
+    TakeLock();
     return target;
 }
 
@@ -423,12 +524,29 @@ void SqliteStore::Close() noexcept {
     }
 }
 
-void SqliteStore::ThrowCannotOpen(std::string_view what, int resultCode) {
-    std::string message = "save store " + Quoted(path_) + ": " + std::string(what) + ": ";
+
+
+bool SqliteStore::DiskFull(int resultCode) const {
+    // A full disk shows as SQLITE_FULL on a write, but growing the -shm file fails as an I/O
+    // error (SQLite code 4874), and other I/O errors carry ENOSPC underneath.
+    if ((resultCode & 0xff) == SQLITE_FULL || resultCode == SQLITE_IOERR_SHMSIZE) return true;
+    if ((resultCode & 0xff) != SQLITE_IOERR || !db_) return false;
+    const int error = sqlite3_system_errno(db_);
+    return error == ENOSPC || error == EDQUOT;
+}
+
+std::string SqliteStore::Describe(int resultCode) const {
     // The connection's message is the precise one ("unable to open database file"), when it
     // has one; a check of our own that failed (read-only) has only the code's text.
-    message += db_ && sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
-    message += " (SQLite code " + std::to_string(resultCode) + ")";
+    const std::string message =
+        db_ && sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
+    const std::string code = "SQLite code " + std::to_string(resultCode);
+    if (DiskFull(resultCode)) return "the disk is full (" + message + ", " + code + ")";
+    return message + " (" + code + ")";
+}
+
+void SqliteStore::ThrowCannotOpen(std::string_view what, int resultCode) {
+    const std::string message = "save store " + Quoted(path_) + ": " + std::string(what) + ": " + Describe(resultCode);
     Close();
     throw std::runtime_error(message);
 }
@@ -441,38 +559,18 @@ int SqliteStore::Run(Statement statement) {
 
 void SqliteStore::RollbackIfOpen() {
     // Some failures (disk full, I/O) make SQLite roll the transaction back on its own; a second
-    // ROLLBACK would only add an error.
-    if (sqlite3_get_autocommit(db_)) return;
-    const int rc = Run(kRollback);
-    if (rc != SQLITE_OK) ReportFailure("ROLLBACK", rc);
+    // ROLLBACK would only add an error. A failed rollback leaves nothing to do: SQLite rolls
+    // back a transaction it cannot finish when the next one begins.
+    if (!sqlite3_get_autocommit(db_)) Run(kRollback);
 }
 
-bool SqliteStore::ReadValue(sqlite3_stmt* statement, std::string_view key, int& value) {
-    if (sqlite3_column_type(statement, 0) == SQLITE_INTEGER) {
-        const sqlite3_int64 stored = sqlite3_column_int64(statement, 0);
-        if (stored >= std::numeric_limits<int>::min() && stored <= std::numeric_limits<int>::max()) {
-            value = static_cast<int>(stored);
-            return true;
-        }
-    }
-    // Only an edited file gets here (SetInt writes 32-bit integers). Reading the default keeps
-    // the game's arithmetic in range; the warning, once per key, tells whoever edited it.
-    if (reportedBadKeys_.find(key) == reportedBadKeys_.end()) {
-        reportedBadKeys_.emplace(key);
-        log_.Warning("save store " + Quoted(path_) + ": the value of key '" + std::string(key) +
-                     "' is not a 32-bit integer; it reads as unset");
-    }
-    return false;
-}
-
-void SqliteStore::ReportFailure(std::string_view what, int resultCode) {
+void SqliteStore::ReportFailure(std::string_view what, const std::string& description) {
     // A full disk fails every write of every frame; one line says it, thousands would bury it.
     if (failing_) return;
     failing_ = true;
-    log_.Error("save store " + Quoted(path_) + ": " + std::string(what) + " failed: " + sqlite3_errmsg(db_) +
-               " (SQLite code " + std::to_string(resultCode) + "); the value on disk stays as it was" +
-               (depth_ > 0 ? ", and the open group of writes will be rolled back whole" : "") +
-               "; further failures are not logged until a save succeeds again");
+    log_.Error("save store " + Quoted(path_) + ": " + std::string(what) + " failed: " + description +
+               "; the disk keeps the last successful save, and the game keeps its own state to write with the next "
+               "save; further failures are not logged until a save succeeds again");
 }
 
 void SqliteStore::ReportSuccess() {
@@ -481,191 +579,205 @@ void SqliteStore::ReportSuccess() {
     log_.Info("save store " + Quoted(path_) + ": saving works again");
 }
 
-const int* SqliteStore::Overlay(std::string_view key) const {
+const int* SqliteStore::Find(std::string_view key) const {
     for (auto group = groupWrites_.rbegin(); group != groupWrites_.rend(); ++group)
         if (auto it = group->find(key); it != group->end()) return &it->second;
-    if (auto it = unsaved_.find(key); it != unsaved_.end()) return &it->second;
+    if (auto it = values_.find(key); it != values_.end()) return &it->second;
     return nullptr;
 }
 
 int SqliteStore::GetInt(std::string_view key, int defaultValue) {
-    if (const int* pending = Overlay(key)) return *pending;
-    sqlite3_stmt* statement = statements_[kGet];
-    BindKey(statement, key);
-    int value = defaultValue;
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) {
-        if (!ReadValue(statement, key, value)) value = defaultValue;
-    } else if (rc != SQLITE_DONE) {
-        ReportFailure("reading key '" + std::string(key) + "'", rc);
-    }
-    sqlite3_reset(statement);
-    return value;
+    const int* value = Find(key);
+    return value ? *value : defaultValue;
 }
 
-bool SqliteStore::HasKey(std::string_view key) {
-    if (Overlay(key)) return true;
-    sqlite3_stmt* statement = statements_[kGet];
-    BindKey(statement, key);
-    int value = 0;
-    bool has = false;
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        has = ReadValue(statement, key, value);
-    else if (rc != SQLITE_DONE)
-        ReportFailure("reading key '" + std::string(key) + "'", rc);
-    sqlite3_reset(statement);
-    return has;
-}
-
-int SqliteStore::WriteRow(std::string_view key, int value) {
-    sqlite3_stmt* statement = statements_[kSet];
-    BindKey(statement, key);
-    sqlite3_bind_int(statement, 2, value);
-    const int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-bool SqliteStore::WriteUnsaved() {
-    for (const auto& [key, value] : unsaved_)
-        if (const int rc = WriteRow(key, value); rc != SQLITE_OK) {
-            ReportFailure("saving key '" + key + "' again", rc);
-            return false;
-        }
-    return true;
-}
-
-void SqliteStore::SetInt(std::string_view key, int value) {
-    if (depth_ > 0) {
-        // Kept even when the group already failed, so its outermost end can hand every write
-        // of the group on to the next transaction.
-        groupWrites_.back().insert_or_assign(std::string(key), value);
-        // Once a step of the open group has failed the group can only roll back; writing on
-        // would at best be wasted and, if SQLite already rolled the transaction back itself,
-        // would autocommit the rest of a transfer without its first half.
-        if (groupFailed_) return;
-        if (const int rc = WriteRow(key, value); rc != SQLITE_OK) {
-            ReportFailure("saving key '" + std::string(key) + "'", rc);
-            groupFailed_ = true;
-        }
-        return;
-    }
-    if (unsaved_.empty()) {
-        if (const int rc = WriteRow(key, value); rc != SQLITE_OK) {
-            ReportFailure("saving key '" + std::string(key) + "'", rc);
-            unsaved_.insert_or_assign(std::string(key), value);
-        } else {
-            ReportSuccess();
-        }
-        return;
-    }
-    // Earlier writes are still missing from the disk: this one joins them in one transaction,
-    // so the disk never holds this value beside older ones it was written after.
-    BeginGroup();
-    SetInt(key, value);
-    CommitGroup();
-}
+bool SqliteStore::HasKey(std::string_view key) { return Find(key) != nullptr; }
 
 std::map<std::string, int> SqliteStore::All() {
-    std::map<std::string, int> all;
-    sqlite3_stmt* statement = statements_[kAll];
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (sqlite3_column_type(statement, 0) == SQLITE_NULL) continue;  // an edited file; no key to report
-        // Values that are not 32-bit integers are left out, as HasKey counts them absent.
-        if (sqlite3_column_type(statement, 1) != SQLITE_INTEGER) continue;
-        const sqlite3_int64 stored = sqlite3_column_int64(statement, 1);
-        if (stored < std::numeric_limits<int>::min() || stored > std::numeric_limits<int>::max()) continue;
-        all.emplace(ColumnText(statement, 0), static_cast<int>(stored));
-    }
-    if (rc != SQLITE_DONE) ReportFailure("listing all keys", rc);
-    sqlite3_reset(statement);
-    for (const auto& [key, value] : unsaved_) all.insert_or_assign(key, value);
+    std::map<std::string, int> all(values_.begin(), values_.end());
     for (const Values& group : groupWrites_)
         for (const auto& [key, value] : group) all.insert_or_assign(key, value);
     return all;
 }
 
-void SqliteStore::BeginGroup() {
-    groupWrites_.emplace_back();
-    if (depth_ == 0) {
-        groupFailed_ = false;
-        const int rc = Run(kBegin);
-        ++depth_;
-        if (rc != SQLITE_OK) {
-            groupFailed_ = true;
-            ReportFailure("BEGIN IMMEDIATE", rc);
-        } else if (!WriteUnsaved()) {
-            groupFailed_ = true;
-        }
+void SqliteStore::SetInt(std::string_view key, int value) {
+    if (!groupWrites_.empty()) {
+        groupWrites_.back().insert_or_assign(std::string(key), value);
         return;
     }
-    ++depth_;
-    if (groupFailed_) return;
-    const int rc = Run(kSavepoint);
-    if (rc != SQLITE_OK) {
-        groupFailed_ = true;
-        ReportFailure("SAVEPOINT", rc);
-    }
+    // Looked up before inserting: a park writes the same few keys all the time, and a
+    // std::string made for each write would cost more than the map.
+    if (auto it = values_.find(key); it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(key), value);
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+    Flush();
 }
 
+void SqliteStore::BeginGroup() { groupWrites_.emplace_back(); }
+
 void SqliteStore::CommitGroup() {
-    if (depth_ == 0) return;  // only AtomicGroup calls this, always paired; stay safe anyway
-    --depth_;
+    if (groupWrites_.empty()) return;  // only AtomicGroup calls this, always paired; stay safe anyway
     Values writes = std::move(groupWrites_.back());
     groupWrites_.pop_back();
-    if (depth_ > 0) {
-        // An inner group's end only merges its savepoint into the outer transaction.
+    if (!groupWrites_.empty()) {
+        // An inner group's end is no commit: its writes join the outer group's.
         for (auto& [key, value] : writes) groupWrites_.back().insert_or_assign(key, value);
-        if (groupFailed_) return;
-        const int rc = Run(kRelease);
-        if (rc != SQLITE_OK) {
-            groupFailed_ = true;
-            ReportFailure("RELEASE", rc);
-        }
         return;
     }
-    // A failed group's writes wait for the next transaction: the game has already moved on
-    // with them, and writing them later one by one could split a transfer.
-    auto keepUnsaved = [&] {
-        for (auto& [key, value] : writes) unsaved_.insert_or_assign(key, value);
-    };
-    if (groupFailed_) {
-        groupFailed_ = false;
-        RollbackIfOpen();
-        keepUnsaved();
-        return;
+    for (auto& [key, value] : writes) {
+        dirty_.insert(key);
+        values_.insert_or_assign(key, value);
     }
-    const int rc = Run(kCommit);
-    if (rc != SQLITE_OK) {
-        ReportFailure("COMMIT", rc);
-        RollbackIfOpen();
-        keepUnsaved();
-        return;
-    }
-    unsaved_.clear();
-    ReportSuccess();
+    Flush();
 }
 
 void SqliteStore::AbandonGroup() {
-    if (depth_ == 0) return;
-    --depth_;
-    groupWrites_.pop_back();  // an abandoned group's writes never happened, saved or not
-    if (depth_ > 0) {
-        if (groupFailed_) return;
-        // ROLLBACK TO undoes the savepoint's writes but keeps it open; RELEASE then closes it,
-        // leaving the outer group's earlier writes standing.
-        int rc = Run(kRollbackTo);
-        if (rc == SQLITE_OK) rc = Run(kRelease);
-        if (rc != SQLITE_OK) {
-            groupFailed_ = true;
-            ReportFailure("ROLLBACK TO", rc);
+    // An abandoned group's writes never happened; none of them reached the disk.
+    if (!groupWrites_.empty()) groupWrites_.pop_back();
+}
+
+// ---- commits ------------------------------------------------------------------------------
+
+void SqliteStore::Flush() {
+    if (dirty_.empty()) return;
+    if (db_) CheckFiles();
+    if (!db_) {
+        // A fresh file could not be made after the old one went: try again with every commit.
+        try {
+            Connect(false);
+        } catch (const std::exception& e) {
+            ReportFailure("starting a fresh save file", e.what());
+            return;
         }
+        for (const auto& [key, value] : values_) dirty_.insert(key);
+    }
+    std::string failure;
+    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(db_);
+    int rc = WriteDirty(failure);
+    if (rc != SQLITE_OK && DiskFull(rc)) {
+        // The room a small disk lacks is mostly the WAL's: a TRUNCATE checkpoint copies it into
+        // the database and cuts it to nothing, after which the same batch may well fit.
+        Checkpoint();
+        rc = WriteDirty(failure);
+    }
+    if (rc != SQLITE_OK) {
+        ReportFailure("saving", failure);
         return;
     }
-    groupFailed_ = false;
+    dirty_.clear();
+    ReportSuccess();
+    // Only a new row adds pages (an update rewrites a few bytes in place), and asking costs a
+    // statement and a stat: asked after inserts only.
+    if (sqlite3_last_insert_rowid(db_) != lastRow && DatabaseOutgrewItsFile())
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+bool SqliteStore::DatabaseOutgrewItsFile() {
+    // New keys add pages now and then, and the database file grows only when a checkpoint
+    // copies them there. Left to the usual threshold, a fresh park's file stays a page or two
+    // long while the WAL fills: on a full disk the checkpoint then has no room to grow the file
+    // and cannot empty the WAL either. Checkpointed as soon as a page is added, the file has
+    // the size it needs, and a checkpoint on a full disk only ever frees room.
+    sqlite3_int64 pages = 0;
+    if (sqlite3_step(statements_[kPageCount]) == SQLITE_ROW) pages = sqlite3_column_int64(statements_[kPageCount], 0);
+    sqlite3_reset(statements_[kPageCount]);
+    struct stat file {};
+    if (pageSize_ <= 0 || ::fstat(lockFd_, &file) != 0) return false;
+    return pages > file.st_size / pageSize_;
+}
+
+int SqliteStore::WriteDirty(std::string& failure) {
+    // One row is a transaction of its own without BEGIN and COMMIT around it.
+    const bool single = dirty_.size() == 1;
+    int rc = single ? SQLITE_OK : Run(kBegin);
+    for (auto key = dirty_.begin(); rc == SQLITE_OK && key != dirty_.end(); ++key) {
+        sqlite3_stmt* statement = statements_[kSet];
+        BindKey(statement, *key);
+        sqlite3_bind_int(statement, 2, values_.find(*key)->second);
+        rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_OK && !single) rc = Run(kCommit);
+    if (rc == SQLITE_OK) return rc;
+    // Described before the rollback, which replaces the connection's message.
+    failure = Describe(rc);
     RollbackIfOpen();
+    return rc;
+}
+
+int SqliteStore::Checkpoint() {
+    if (!db_) return SQLITE_MISUSE;
+    return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+// ---- files changed under the game ---------------------------------------------------------
+
+void SqliteStore::RecordIdentity() {
+    struct stat own {};
+    if (::fstat(lockFd_, &own) == 0) {
+        identity_.device = own.st_dev;
+        identity_.inode = own.st_ino;
+        identity_.hadHeader = own.st_size >= static_cast<off_t>(kSqliteHeaderSize);
+    }
+    struct stat wal {};
+    if (::stat(walPath_.c_str(), &wal) == 0) {
+        identity_.walKnown = true;
+        identity_.walDevice = wal.st_dev;
+        identity_.walInode = wal.st_ino;
+    }
+}
+
+void SqliteStore::CheckFiles() {
+    // Two stat calls per commit: far cheaper than the commit, and the only way to learn that
+    // the file SQLite writes to is no longer the one a restart will read.
+    struct stat atPath {};
+    if (::stat(path_.c_str(), &atPath) != 0) return Rebuild("the save file was deleted", Remains::kMoveAll);
+    if (atPath.st_dev != identity_.device || atPath.st_ino != identity_.inode)
+        return Rebuild("the save file was replaced", Remains::kMoveAll);
+    if (atPath.st_size >= static_cast<off_t>(kSqliteHeaderSize))
+        identity_.hadHeader = true;
+    else if (identity_.hadHeader)
+        return Rebuild("the save file was emptied", Remains::kMoveAll);
+    // The WAL holds every commit since the last checkpoint; while the game runs SQLite never
+    // deletes or replaces it, so a change is another program's, and a kill would lose them.
+    struct stat wal {};
+    const bool walThere = ::stat(walPath_.c_str(), &wal) == 0;
+    if (!identity_.walKnown) {
+        if (walThere) RecordIdentity();
+        return;
+    }
+    // The -shm left behind is only an index: SQLite rebuilds it from whatever WAL it finds.
+    if (!walThere) return Rebuild("the save's -wal file was deleted", Remains::kKeep);
+    if (wal.st_dev != identity_.walDevice || wal.st_ino != identity_.walInode)
+        // What now has the -wal's name must not be replayed into the save as if it were ours.
+        return Rebuild("the save's -wal file was replaced", Remains::kMoveCompanions);
+}
+
+void SqliteStore::Rebuild(const std::string& what, Remains remains) {
+    // Nothing of the old connection may reach the files at the path any more: its WAL may be
+    // gone, and its database may be someone else's now.
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Close();
+    std::string message = "save store " + Quoted(path_) + ": " + what + " by another program while the game ran";
+    try {
+        const bool companions = Exists(path_.string() + "-wal") || Exists(path_.string() + "-shm");
+        const bool main = remains == Remains::kMoveAll && Exists(path_);
+        if (remains != Remains::kKeep && (main || companions)) {
+            const fs::path aside = MoveAside(remains == Remains::kMoveAll);
+            message += "; moved what was left to " + Quoted(main ? aside : fs::path(aside.string() + "-*"));
+        }
+        Connect(false);
+        message += std::string("; writing the whole park again to ") +
+                   (remains == Remains::kMoveAll ? "a fresh file at " : "") + Quoted(path_);
+    } catch (const std::exception& e) {
+        Close();
+        message += std::string("; a fresh file cannot be started (") + e.what() + "), the next save tries again";
+    }
+    log_.Error(message);
+    for (const auto& [key, value] : values_) dirty_.insert(key);
 }
 
 }  // namespace eng

@@ -46,7 +46,15 @@ void MoneyBlock::Load() {
     if (loaded_) return;
     loaded_ = true;
     saveString = std::to_string(object().id());
-    moneyValue = runtime().store().GetInt(saveString, moneyValue);
+    eng::KeyValueStore& store = runtime().store();
+    if (!store.HasKey(saveString)) return;  // the level's amount stands
+    const int stored = store.GetInt(saveString, moneyValue);
+    // The game never saves a pile below 0: only an edited save holds one, and every payment
+    // into it would vanish into the hole before any money showed.
+    moneyValue = std::max(stored, 0);
+    if (moneyValue != stored)
+        runtime().log().Warning("save key '" + saveString + "': the money pile's amount " + std::to_string(stored) +
+                                " is below 0; it reads as 0");
 }
 
 void MoneyBlock::IncreaseMoney(int value) {

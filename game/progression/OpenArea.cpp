@@ -50,6 +50,12 @@ eng::Collider* OpenArea::TriggerVolume() const {
     return nullptr;
 }
 
+int OpenArea::SavedRemainder(int stored, int startPrice) {
+    // Above the price the player would pay more than the pad costs; below 0 is no debt but an
+    // open area.
+    return std::clamp(stored, 0, std::max(startPrice, 0));
+}
+
 int OpenArea::StepSize(int currentPrice, int startPrice, int money) {
     const int m = std::min(currentPrice, startPrice / kStepsToPayOff);
     if (m < 1) return 1;
@@ -105,9 +111,15 @@ void OpenArea::ShowTutorial() {
 }
 
 void OpenArea::LoadSave() {
-    currentPrice = runtime().store().GetInt(saveString, startPrice);
-    // A stored price below 0 cannot be paid down to 0; it is an open area, not a debt.
-    if (currentPrice <= 0) {
+    eng::KeyValueStore& store = runtime().store();
+    const int stored = store.GetInt(saveString, startPrice);
+    // The person who edited the save learns which key was read otherwise.
+    currentPrice = SavedRemainder(stored, startPrice);
+    if (currentPrice != stored && store.HasKey(saveString))
+        runtime().log().Warning("save key '" + saveString + "': the price pad's remaining price " + std::to_string(stored) +
+                                " is outside 0 to its price " + std::to_string(startPrice) + "; it reads as " +
+                                std::to_string(currentPrice));
+    if (currentPrice == 0) {
         currentPrice = 0;
         SwitchOff();
         OnOpenLoad();

@@ -62,6 +62,9 @@ public:
     // 1 − clamp01(current / start); a pad without a positive full price is empty while
     // anything is owed and full at 0, never NaN.
     static float FillAmount(int currentPrice, int startPrice);
+    // The remaining price a saved value stands for: within 0 to the price, the only values the
+    // game writes. Anything else comes from an edited save.
+    static int SavedRemainder(int stored, int startPrice);
 
 protected:
     // Switches `target` on after `delay` real seconds, when it still exists then. The pad owns

@@ -7,6 +7,7 @@
 #include "tests/common/OpenPark.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +157,33 @@ TEST_F(SimCommandTest, SaveInUseByAnotherGameExitsTwo) {
     EXPECT_EQ(RunSim(Options(1)), 2);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("is in use by another running game"), std::string::npos) << err;
+}
+
+TEST_F(SimCommandTest, ASaveOfANewerBuildIsRefusedKeptInPlaceAndExitsTwo) {
+    {
+        eng::Log log;
+        eng::SqliteStore save(dir / "save.db", log);
+        save.SetInt("money", 18674);
+    }
+    const auto stamp = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "save.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    stamp("PRAGMA user_version = " + std::to_string(eng::SqliteStore::kSchemaVersion + 1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSim(Options(1)), 2);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("was written by a newer Idle Park; this build reads version " +
+                       std::to_string(eng::SqliteStore::kSchemaVersion)),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "report.json"));
+    for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+    eng::Log log;
+    stamp("PRAGMA user_version = " + std::to_string(eng::SqliteStore::kSchemaVersion));
+    EXPECT_EQ(eng::SqliteStore(dir / "save.db", log).GetInt("money", 0), 18674);
 }
 
 TEST_F(SimCommandTest, InputStepsWalkThePlayerWhereTheySay) {

@@ -2,11 +2,13 @@
 // are not ours, open errors, and crashes.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -14,10 +16,13 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -360,16 +365,43 @@ TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
     ExpectFreshStoreWorks(store);
 }
 
-TEST_F(SqliteStoreTest, WrongSchemaVersionIsMovedAside) {
+TEST_F(SqliteStoreTest, OlderSchemaVersionOfOursIsMovedAside) {
     {
         RawDb other(SavePath());
         other.Exec("PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId));
-        other.Exec("PRAGMA user_version = 7");
+        other.Exec("PRAGMA user_version = 0");
         other.Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
     }
     SqliteStore store(SavePath(), log_);
     EXPECT_TRUE(LogNamesBoth(log_, SavePath(), MovedAside()));
-    EXPECT_TRUE(log_.Contains("schema version 7"));
+    EXPECT_TRUE(log_.Contains("schema version 0"));
+}
+
+// A newer build's save is good, only not for this build: starting the player over on top of it
+// would lose the park the newer build will look for.
+TEST_F(SqliteStoreTest, SaveOfANewerBuildIsRefusedAndLeftInPlace) {
+    {
+        RawDb other(SavePath());
+        other.Exec("PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId));
+        other.Exec("PRAGMA user_version = " + std::to_string(SqliteStore::kSchemaVersion + 6));
+        other.Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+        other.Exec("INSERT INTO kv VALUES('money', 18674)");
+    }
+    const std::string before = ReadBytes(SavePath());
+    try {
+        SqliteStore store(SavePath(), log_);
+        FAIL() << "a save of a newer build was opened";
+    } catch (const StoreTooNew& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("'" + SavePath().string() + "' was written by a newer Idle Park; this build reads version " +
+                               std::to_string(SqliteStore::kSchemaVersion)),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("version 7"), std::string::npos) << message;
+    }
+    EXPECT_EQ(ReadBytes(SavePath()), before);
+    EXPECT_TRUE(FilesStartingWith(Dir(), "save.db.corrupt-").empty());
+    EXPECT_EQ(RawDb(SavePath()).Text("SELECT value FROM kv WHERE key = 'money'"), "18674");
 }
 
 TEST_F(SqliteStoreTest, FailedQuickCheckIsMovedAside) {
@@ -481,43 +513,249 @@ TEST_F(SqliteStoreTest, ReadOnlyFileThrows) {
 
 // ---- failures while running --------------------------------------------------------------
 
-TEST_F(SqliteStoreTest, GroupThatCannotTakeTheWriteLockSavesNothing) {
+TEST_F(SqliteStoreTest, WritesThatCannotTakeTheWriteLockWaitForTheNextCommit) {
     SqliteStore store(SavePath(), log_, std::chrono::milliseconds(20));
     store.SetInt("wallet", 100);
     {
         RawDb other(SavePath());
-        other.Exec("BEGIN IMMEDIATE");  // a second copy of the game, say
-        AtomicGroup group(store);       // cannot take the write lock
-        other.Exec("ROLLBACK");         // free again before the group writes: with no
-        store.SetInt("wallet", 70);     // transaction open, these must not autocommit
-        store.SetInt("pad", 30);        // one by one
-    }
-    {
-        RawDb other(SavePath());
-        other.Exec("BEGIN IMMEDIATE");
-        store.SetInt("single", 1);  // a lone write fails the same way, and is only logged
-        other.Exec("ROLLBACK");
-    }
-    {
+        other.Exec("BEGIN IMMEDIATE");  // another program writing, say
+        {
+            AtomicGroup group(store);
+            store.SetInt("wallet", 70);
+            store.SetInt("pad", 30);
+        }
+        store.SetInt("single", 1);
         // The disk keeps the last commit; the store reads back what the game wrote.
-        RawDb disk(SavePath());
-        EXPECT_EQ(disk.Text("SELECT value FROM kv WHERE key = 'wallet'"), "100");
-        EXPECT_EQ(disk.Text("SELECT count(*) FROM kv WHERE key IN ('pad', 'single')"), "0");
+        EXPECT_EQ(other.Text("SELECT value FROM kv WHERE key = 'wallet'"), "100");
+        EXPECT_EQ(other.Text("SELECT count(*) FROM kv WHERE key IN ('pad', 'single')"), "0");
+        other.Exec("ROLLBACK");
     }
     EXPECT_EQ(store.GetInt("wallet", 0), 70);
     EXPECT_EQ(store.GetInt("pad", 0), 30);
     EXPECT_TRUE(store.HasKey("single"));
     EXPECT_TRUE(store.failing());
-    EXPECT_TRUE(log_.Contains("BEGIN IMMEDIATE failed"));
+    EXPECT_TRUE(log_.Contains("saving failed: database is locked"));
     EXPECT_TRUE(log_.Contains(SavePath().string()));
 
-    store.SetInt("wallet", 50);  // carries the failed writes with it
+    store.SetInt("wallet", 50);  // carries the waiting writes with it
     EXPECT_FALSE(store.failing());
     EXPECT_TRUE(log_.Contains("saving works again"));
     RawDb check(SavePath());
     EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'wallet'"), "50");
     EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'pad'"), "30");
     EXPECT_EQ(check.Text("SELECT value FROM kv WHERE key = 'single'"), "1");
+}
+
+// Another program holding the write lock for seconds must not hold the game's frame: the store
+// gives up within its short busy timeout, and the batch goes with the next commit.
+TEST_F(SqliteStoreTest, ALockHeldForSecondsDoesNotStallTheWriter) {
+    constexpr auto kHeld = std::chrono::seconds(3);
+    SqliteStore store(SavePath(), log_);
+    store.SetInt("wallet", 100);
+    std::atomic<bool> locked{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        RawDb other(SavePath());
+        other.Exec("BEGIN IMMEDIATE");
+        locked = true;
+        const auto until = std::chrono::steady_clock::now() + kHeld;
+        while (!release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        other.Exec("ROLLBACK");
+    });
+    while (!locked) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 10; ++frame) store.SetInt("wallet", 100 + frame);
+    const auto took = std::chrono::steady_clock::now() - start;
+    release = true;
+    holder.join();
+    // Ten frames' writes in far less than the lock was held: none of them waited it out.
+    EXPECT_LT(took, kHeld / 3);
+    EXPECT_TRUE(store.failing());
+    store.SetInt("pad", 1);
+    EXPECT_FALSE(store.failing());
+    EXPECT_EQ(RawDb(SavePath()).Text("SELECT value FROM kv WHERE key = 'wallet'"), "109");
+}
+
+// ---- a small disk ------------------------------------------------------------------------
+
+// Half an hour of a park's saves, as the game makes them: customers paying into piles (a write
+// each), the keeper collecting a pile (the wallet and the pile in one group), and buying pads
+// step by step (the wallet and the pad in one group), pads and piles joining as the park grows.
+void PlayHalfAnHourOfWrites(KeyValueStore& store) {
+    constexpr int kFramesPerSecond = 60;
+    constexpr int kSeconds = 30 * 60;
+    constexpr int kPiles = 24;
+    constexpr int kPads = 40;
+    constexpr int kPadPrice = 300;
+    std::mt19937 random(28);
+    int wallet = 0;
+    int piles = 2;  // in use so far
+    int pad = 0;    // the pad being bought
+    auto pileKey = [](int i) { return std::to_string(1100 + 10 * i); };
+    auto padKey = [](int i) { return std::to_string(2000 + 10 * i); };
+    for (int frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) {
+        if (random() % 30 == 0) {  // a payment, twice a second
+            const std::string key = pileKey(static_cast<int>(random() % static_cast<unsigned>(piles)));
+            store.SetInt(key, store.GetInt(key, 0) + 5 + static_cast<int>(random() % 20));
+        }
+        if (random() % 240 == 0) {  // a collection, every four seconds
+            const std::string key = pileKey(static_cast<int>(random() % static_cast<unsigned>(piles)));
+            AtomicGroup group(store);
+            wallet += store.GetInt(key, 0);
+            store.SetInt("money", wallet);
+            store.SetInt(key, 0);
+        }
+        if (pad < kPads && wallet > 0 && frame % 6 == 0) {  // standing on a pad
+            const std::string key = padKey(pad);
+            const int left = store.GetInt(key, kPadPrice);
+            const int step = std::min({wallet, left, 7});
+            AtomicGroup group(store);
+            wallet -= step;
+            store.SetInt("money", wallet);
+            store.SetInt(key, left - step);
+            if (left == step) {
+                store.SetInt(key + "_tutorial", 1);
+                ++pad;
+                piles = std::min(kPiles, piles + 1);
+            }
+        }
+    }
+}
+
+// A disk with less room than SQLite's default checkpoint lets the WAL take: the store keeps
+// the WAL small, and when the disk does fill, a checkpoint makes room for the same commit.
+TEST_F(SqliteStoreTest, HalfAnHourOnATinyDiskLeavesTheDiskHoldingWhatTheGameHeld) {
+    constexpr long long kDiskBytes = 160 * 1024;
+    test::FailingVfs vfs;
+    vfs.LimitSpace(kDiskBytes);
+    std::map<std::string, int> held;
+    {
+        SqliteStore store(SavePath(), log_, SqliteStore::kDefaultBusyTimeout, test::FailingVfs::kName);
+        PlayHalfAnHourOfWrites(store);
+        held = store.All();
+        EXPECT_FALSE(store.failing());
+    }
+    ASSERT_GT(held.size(), 50u);
+    EXPECT_GT(vfs.fullWrites(), 0) << "the disk never filled";
+    SqliteStore reopened(SavePath(), log_);
+    EXPECT_EQ(reopened.All(), held);
+}
+
+TEST_F(SqliteStoreTest, AFullDiskAtOpeningSaysTheDiskIsFull) {
+    test::FailingVfs vfs;
+    vfs.LimitSpace(0);
+    std::string error;
+    try {
+        SqliteStore store(SavePath(), log_, SqliteStore::kDefaultBusyTimeout, test::FailingVfs::kName);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find(SavePath().string()), std::string::npos) << error;
+    EXPECT_NE(error.find("the disk is full"), std::string::npos) << error;
+}
+
+// ---- files changed under the running game ------------------------------------------------
+
+// A game in a child process: it writes kValues values, the parent changes its files under it,
+// it writes one more value, and then it is killed, so nothing but its commits can save it.
+// Returns what the game logged about the change (1: it said so, 2: it did not).
+constexpr int kValues = 200;
+
+char KilledGame(const fs::path& path, const std::function<void()>& change) {
+    int up[2];
+    int down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) return 0;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Log log;
+        SqliteStore store(path, log);
+        for (int i = 0; i < kValues; ++i) store.SetInt("key." + std::to_string(i), i);
+        char byte = 1;
+        if (::write(up[1], &byte, 1) != 1 || ::read(down[0], &byte, 1) != 1) ::_exit(3);
+        store.SetInt("after", 1);
+        byte = log.Contains("by another program while the game ran") ? 1 : 2;
+        if (::write(up[1], &byte, 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    char byte = 0;
+    if (::read(up[0], &byte, 1) != 1) return 0;
+    change();
+    if (::write(down[1], &byte, 1) != 1 || ::read(up[0], &byte, 1) != 1) byte = 0;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+    return byte;
+}
+
+std::map<std::string, int> EverythingWritten() {
+    std::map<std::string, int> all{{"after", 1}};
+    for (int i = 0; i < kValues; ++i) all["key." + std::to_string(i)] = i;
+    return all;
+}
+
+// Another program deleting, replacing or emptying the files of a running game: the game says
+// so at once and writes the whole park again, so the kill that follows loses nothing.
+TEST_F(SqliteStoreTest, SaveFilesChangedUnderTheGameAreNoticedAndWrittenAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool remainsKept;  // what was at the path is moved aside, not left or lost
+    };
+    const std::string theirs = "a file someone put in the save's place";
+    const Case cases[] = {
+        {"-wal deleted", [](const fs::path& save) { fs::remove(save.string() + "-wal"); }, false},
+        {"emptied", [](const fs::path& save) { fs::resize_file(save, 0); }, true},
+        {"replaced",
+         [&](const fs::path& save) {
+             WriteBytes(save.string() + ".new", theirs);
+             fs::rename(save.string() + ".new", save);
+         },
+         true},
+        {"deleted", [](const fs::path& save) { fs::remove(save); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path save = dir.path() / "save.db";
+        EXPECT_EQ(KilledGame(save, [&] { c.change(save); }), 1) << "the game did not say so";
+        Log log;
+        SqliteStore next(save, log);
+        EXPECT_EQ(next.All(), EverythingWritten());
+        EXPECT_TRUE(log.entries().empty()) << log.entries()[0].text;
+        const auto aside = FilesStartingWith(dir.path(), "save.db.corrupt-");
+        if (c.remainsKept) {
+            EXPECT_FALSE(aside.empty());
+        }
+        if (std::string(c.name) == "replaced") {
+            ASSERT_FALSE(aside.empty());
+            EXPECT_EQ(ReadBytes(aside[0]), theirs);
+        }
+    }
+}
+
+// A save of ours whose header was wiped (what `truncate -s 0` under an older build left once
+// SQLite wrote later pages back) is damaged, not someone else's file.
+TEST_F(SqliteStoreTest, SaveOfOursWithItsHeaderWipedIsMovedAsideNotRefused) {
+    {
+        SqliteStore store(SavePath(), log_);
+        for (int i = 0; i < kValues; ++i) store.SetInt("key." + std::to_string(i), i);
+    }
+    {
+        RawDb writer(SavePath());
+        writer.KeepWalOnClose();
+        writer.Exec("UPDATE kv SET value = 7 WHERE key = 'key.3'");
+    }
+    std::string bytes = ReadBytes(SavePath());
+    std::fill(bytes.begin(), bytes.begin() + 100, '\0');
+    WriteBytes(SavePath(), bytes);
+
+    SqliteStore store(SavePath(), log_);
+    const fs::path aside = MovedAside();
+    EXPECT_EQ(ReadBytes(aside), bytes);
+    EXPECT_TRUE(fs::exists(aside.string() + "-wal"));
+    EXPECT_TRUE(LogNamesBoth(log_, SavePath(), aside));
+    ExpectFreshStoreWorks(store);
 }
 
 // ---- one game per save -------------------------------------------------------------------
@@ -532,6 +770,27 @@ TEST_F(SqliteStoreTest, SecondStoreOnTheSameSaveIsInUse) {
         EXPECT_EQ(std::string(e.what()), "save '" + SavePath().string() + "' is in use by another running game");
     }
     EXPECT_EQ(RawDb(SavePath()).Text("SELECT value FROM kv WHERE key = 'wallet'"), "100");  // readers still read
+}
+
+// The lock is on the file, not on one of its names: a second game reaching the same save by a
+// symlink or a hard link would otherwise write a second park into it.
+TEST_F(SqliteStoreTest, EveryNameOfASaveInUseIsRefused) {
+    SqliteStore first(SavePath(), log_);
+    first.SetInt("wallet", 18674);
+    fs::create_directory(Dir() / "other");
+    fs::create_symlink(fs::path("..") / "save.db", Dir() / "other" / "link.db");
+    fs::create_hard_link(SavePath(), Dir() / "hard.db");
+    for (const fs::path& name : {Dir() / "other" / "link.db", Dir() / "hard.db", Dir() / "other" / ".." / "save.db"}) {
+        try {
+            SqliteStore second(name, log_);
+            ADD_FAILURE() << "a second store opened the save in use through " << name;
+        } catch (const StoreInUse& e) {
+            EXPECT_EQ(std::string(e.what()), "save '" + name.string() + "' is in use by another running game");
+        }
+    }
+    first.SetInt("wallet", 18675);
+    EXPECT_EQ(RawDb(SavePath()).Text("SELECT value FROM kv WHERE key = 'wallet'"), "18675");
+    EXPECT_FALSE(fs::exists(Dir() / "hard.db-wal"));
 }
 
 TEST_F(SqliteStoreTest, KilledHolderReleasesTheSaveAtOnce) {
@@ -606,21 +865,44 @@ TEST_F(SqliteStoreTest, ExitInTheMiddleOfAGroupLeavesTheFileAsItWas) {
     EXPECT_TRUE(FilesStartingWith(Dir(), "save.db.corrupt-").empty());
 }
 
-TEST_F(SqliteStoreTest, KillInTheMiddleOfALargeGroupLeavesTheFileAsItWas) {
+TEST_F(SqliteStoreTest, KillWhileALargeGroupIsCommittedLeavesTheFileAsItWas) {
     WriteStartingValues(SavePath());
-    const int status = InChild([&] {
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
         Log log;
         SqliteStore store(SavePath(), log);
-        AtomicGroup group(store);
-        store.SetInt("wallet", 70);
-        // Enough to overflow SQLite's page cache, so uncommitted pages really reach the -wal
-        // file before the kill; recovery must still ignore them.
-        for (int i = 0; i < 150000; ++i) store.SetInt("bulk." + std::to_string(i), i);
-        store.SetInt("pad", 30);
-        ::raise(SIGKILL);
-    });
+        const char byte = 1;
+        {
+            AtomicGroup group(store);
+            store.SetInt("wallet", 70);
+            // Enough to overflow SQLite's page cache, so the transaction's pages reach the -wal
+            // file while its commit is still being written; recovery must ignore them.
+            for (int i = 0; i < 300000; ++i) store.SetInt("bulk." + std::to_string(i), i);
+            store.SetInt("pad", 30);
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        }
+        if (::write(done[1], &byte, 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    ::close(done[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // The commit is being written now: kill it once its pages have reached the WAL in part.
+    std::error_code ec;
+    while (fs::file_size(Dir() / "save.db-wal", ec) < 1'000'000u) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_GT(fs::file_size(Dir() / "save.db-wal"), 1'000'000u) << "the group never spilled into the WAL";
+    ASSERT_EQ(::read(done[0], &byte, 1), 0) << "the commit finished before the kill";
+    ::close(ready[0]);
+    ::close(done[0]);
 
     SqliteStore store(SavePath(), log_);
     EXPECT_EQ(store.All(), (std::map<std::string, int>{{"pad", 0}, {"wallet", 100}}));

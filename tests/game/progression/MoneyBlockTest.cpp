@@ -131,6 +131,20 @@ TEST_F(MoneyBlockTest, ANegativePileIsNeverCollected) {
     EXPECT_EQ(VisibleMoney(kPileA), 1);
 }
 
+// A pile below 0 can only come from an edited save: it reads as empty, with a warning naming the
+// key, so the payments that follow show and can be collected.
+TEST_F(MoneyBlockTest, AnEditedPileBelowZeroReadsAsEmptyWithAWarningNamingTheKey) {
+    t.runtime.store().SetInt(std::to_string(kPileA), -1'000'000);
+    LoadPark(0, 100, 20, {0, 1, 0});
+    EXPECT_EQ(A().moneyValue, 0);
+    EXPECT_TRUE(t.log().Contains("save key '" + std::to_string(kPileA) + "'")) << "no warning names the key";
+    EXPECT_TRUE(t.log().Contains("-1000000"));
+    A().IncreaseMoney(30);
+    Steps(3);
+    EXPECT_EQ(Wallet().money, 130);
+    EXPECT_EQ(Saved(kPileA), 0);
+}
+
 TEST_F(MoneyBlockTest, OnlyThePlayersBodyCollects) {
     LoadPark(50);
     eng::SceneObject& walker = t.scene().CreateObject("Customer");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -171,6 +172,32 @@ TEST_F(OpenAreaTest, ANonPlayerBodyOrAPlayerSteeringPaysNothing) {
     EXPECT_EQ(Wallet().money, 500);
 }
 
+// Values no run of the game writes, typed into the save: the pad reads the nearest remainder it
+// can have, says which key it read otherwise, and never takes more than its price.
+TEST_F(OpenAreaTest, AnEditedRemainderOutsideThePriceIsClampedWithAWarningNamingTheKey) {
+    struct Case {
+        const char* what;
+        int saved;
+        int readsAs;
+    } cases[] = {{"above the price", 150, 100}, {"the largest value in an opened pad", INT_MAX, 100}, {"far below 0", -1'000'000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto store = std::make_unique<eng::MemoryStore>();
+        store->SetInt("2000", c.saved);
+        PadRun run(std::move(store));
+        run.Load(1000, {Pad(kPadA, 5, 100), Pad(kPadB, -5, 40)});
+        run.t.Frames(1);
+        EXPECT_EQ(run.PadAt(kPadA).currentPrice, c.readsAs);
+        EXPECT_TRUE(run.t.log().Contains("save key '2000'")) << "no warning names the key";
+        EXPECT_TRUE(run.t.log().Contains(std::to_string(c.saved)));
+        run.StandOn(kPadA);
+        run.Steps(60);
+        EXPECT_EQ(run.PadAt(kPadA).currentPrice, 0);
+        EXPECT_FALSE(run.Obj(kPadA).activeSelf());
+        EXPECT_EQ(run.Wallet().money, 1000 - c.readsAs);
+    }
+}
+
 TEST_F(OpenAreaTest, APadOpenedEarlierIsRestoredSwitchedOffWithOneRebuildAndNoEvent) {
     struct Case {
         const char* what;
@@ -252,23 +279,27 @@ TEST_F(OpenAreaTest, APadListedBeforeThePlayerJudgesItsOutlineOnTheSavedWallet) 
     EXPECT_TRUE(run.Pulsing(kPadA));
 }
 
-TEST_F(OpenAreaTest, APadWithoutAFullPriceShowsAnEmptyFillUntilPaidNeverNaN) {
-    // A level that lowered a pad's price to 0 after it was partly paid: the 5 stored still stand.
-    auto store = std::make_unique<eng::MemoryStore>();
-    store->SetInt("2000", 5);
-    PadRun run(std::move(store));
-    run.Load(100, {Pad(kPadA, 5, 0)});
-    run.t.Frames(1);
-    EXPECT_EQ(run.Label(kPadA), "$5");
-    EXPECT_EQ(run.Fill(kPadA), 0.0f);
-    run.StandOn(kPadA);
-    run.Steps(4);
-    EXPECT_EQ(run.Label(kPadA), "$1");
-    EXPECT_EQ(run.Fill(kPadA), 0.0f);
-    run.Steps(1);
-    EXPECT_EQ(run.Fill(kPadA), 1.0f);
-    EXPECT_FALSE(run.Obj(kPadA).activeSelf());
-    EXPECT_EQ(run.Wallet().money, 95);
+TEST_F(OpenAreaTest, APadWhosePriceALevelLoweredBelowWhatWasLeftAsksNoMoreThanTheNewPrice) {
+    struct Case {
+        const char* what;
+        int price;
+    } cases[] = {{"lowered to 30", 30}, {"made free", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Partly paid under the old price: 50 were left to pay.
+        auto store = std::make_unique<eng::MemoryStore>();
+        store->SetInt("2000", 50);
+        PadRun run(std::move(store));
+        run.Load(100, {Pad(kPadA, 5, c.price)});
+        run.t.Frames(1);
+        EXPECT_EQ(run.PadAt(kPadA).currentPrice, c.price);
+        EXPECT_EQ(run.Obj(kPadA).activeSelf(), c.price > 0);
+        EXPECT_FALSE(std::isnan(run.Fill(kPadA)));
+        run.StandOn(kPadA);
+        run.Steps(40);
+        EXPECT_FALSE(run.Obj(kPadA).activeSelf());
+        EXPECT_EQ(run.Wallet().money, 100 - c.price);
+    }
 }
 
 TEST_F(OpenAreaTest, ABrokenPadIsALevelErrorNamingTheField) {
