@@ -2,6 +2,7 @@
 
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "app/play/LayoutReport.h"
 #include "app/play/PlaySession.h"
 #include "app/play/Window.h"
 #include "app/render/FrameStats.h"
@@ -10,6 +11,7 @@
 #include "app/render/SceneDraw.h"
 #include "app/render/gl/GlRenderer.h"
 #include "app/sim/Report.h"
+#include "app/sim/SimCommand.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/camera/Display.h"
 #include "engine/haptics/SdlRumbleHaptics.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -299,7 +302,7 @@ int RunPlay(const PlayOptions& options) {
             smoother.EndFrame();
             sceneDraw.SetStickOverlay(session.stickView());
             const eng::Vec2 size = window->drawableSize();
-            sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+            sceneDraw.Build(*runtime, runtime->System<eng::Display>().viewport(), frame);
             if (events.overlay()) {
                 char text[160];
                 std::snprintf(text, sizeof text, "%.0f fps   %.1f ms   %d draw calls   %d instances   %d culled",
@@ -349,6 +352,17 @@ int RunPlay(const PlayOptions& options) {
                     session.recorder().steps().size(), framesRun, options.game.level.c_str(),
                     static_cast<unsigned long long>(options.game.seed), runtime->time().unscaledTime(), options.recordPath.c_str(),
                     SceneChecksum(*runtime).c_str());
+    }
+    if (!options.reportPath.empty()) {
+        nlohmann::json report = BuildReport(*runtime, runtime->time().unscaledTime(), CollectTexts);
+        report["layout"] = LayoutReport(frame, sceneDraw.view());
+        std::ofstream out(options.reportPath);
+        out << WithValidUtf8(report).dump(2) << "\n";
+        out.flush();
+        if (!out) {
+            std::cerr << "idlepark: " << options.reportPath << ": cannot write the report\n";
+            status = 1;
+        }
     }
     if (options.stats) std::printf("%s", stats.Summary().c_str());
     return status;
