@@ -283,6 +283,7 @@ int RunPlay(const PlayOptions& options) {
 
     int status = 0;
     int framesRun = 0;
+    std::optional<Image> lastPixels;  // the last frame's, when a picture or a report asks for them
     double last = Now();
     double smoothedInterval = eng::Runtime::kHeadlessFrameTime;
     double lastWork = 0;
@@ -317,8 +318,9 @@ int RunPlay(const PlayOptions& options) {
             ++framesRun;
 
             const bool lastFrame = options.frames > 0 && framesRun >= options.frames;
+            if (lastFrame && (!options.screenshotPath.empty() || !options.reportPath.empty())) lastPixels = renderer->ReadPixels(frame.width, frame.height);
             if (lastFrame && !options.screenshotPath.empty()) {
-                if (!WritePng(options.screenshotPath, renderer->ReadPixels(frame.width, frame.height))) {
+                if (!WritePng(options.screenshotPath, *lastPixels)) {
                     std::cerr << "idlepark: " << options.screenshotPath << ": cannot write the picture\n";
                     status = 1;
                 }
@@ -355,7 +357,7 @@ int RunPlay(const PlayOptions& options) {
     }
     if (!options.reportPath.empty()) {
         nlohmann::json report = BuildReport(*runtime, runtime->time().unscaledTime(), CollectTexts);
-        report["layout"] = LayoutReport(frame, sceneDraw.view());
+        report["layout"] = LayoutReport(frame, sceneDraw.view(), lastPixels ? &*lastPixels : nullptr);
         std::ofstream out(options.reportPath);
         out << WithValidUtf8(report).dump(2) << "\n";
         out.flush();

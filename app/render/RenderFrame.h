@@ -58,6 +58,7 @@ struct DrawnText {
     Layer layer = Layer::Screen;
     eng::Vec2 min{0, 0};  // [Units: px]
     eng::Vec2 max{0, 0};  // [Units: px]
+    eng::Vec4 color{1, 1, 1, 1};
     float grown = 1;      // how much the legibility floor enlarged it (1: drawn at its own size)
     bool onScreen = false;  // in front of the camera and overlapping the frame
     float height() const { return max.y - min.y; }

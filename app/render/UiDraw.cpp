@@ -1,5 +1,6 @@
 // The flat layers of a frame: world-space UI (rings, labels) and particles, then the HUD.
 #include "app/render/GlyphAtlas.h"
+#include "app/render/Legibility.h"
 #include "app/render/MotionSmoother.h"
 #include "app/render/SceneDraw.h"
 #include "engine/camera/Camera.h"
@@ -126,19 +127,6 @@ TextAlign AlignOf(const eng::UIText& t) {
 
 bool Hidden(const eng::UIImage& image) { return image.fillMethod != eng::FillMethod::None && image.fillAmount() <= 0; }
 
-// [Units: px] The least height a text's glyphs stand on any screen: 12 px promised, one spare
-// for rounding.
-constexpr float kMinTextHeight = 13;
-// On larger screens texts stand at least this share of the screen's short side, so a label a
-// phone shows legibly is as legible on a monitor seen from further away.
-constexpr float kMinTextHeightPerShortSide = 1.0f / 48;
-// A world label grows at most this much to meet the floor.
-constexpr float kMaxLabelGrowth = 6;
-
-float TextFloor(const eng::Viewport& vp) {
-    return std::max(kMinTextHeight, std::min(vp.width, vp.height) * kMinTextHeightPerShortSide);
-}
-
 // The box round the glyphs themselves (the quads less the distance field's margin), in text space.
 struct InkBox {
     Vec2 min{0, 0}, max{0, 0};
@@ -213,6 +201,7 @@ void SceneDraw::WorldLayer(eng::Runtime& runtime, const eng::Viewport& vp, Rende
                 Mat4 m = shift * canvas->CanvasToWorld(cam) * canvas->transform().worldToLocal() * e->transform().localToWorld();
                 const InkBox ink = Ink(quads, atlas_->InkInset(text->fontSize));
                 DrawnText drawn{e->object().id(), e->object().name(), text->text(), DrawnText::Layer::World};
+                drawn.color = text->color;
                 // Too small to read from here: grown about its middle, in its own plane, as far
                 // as the floor asks.
                 if (ProjectInk(ink, m, view_, vp, drawn) && drawn.height() > 0 && drawn.height() < floor) {
@@ -271,6 +260,7 @@ void SceneDraw::ScreenLayer(eng::Runtime& runtime, const eng::Viewport& vp, Rend
                 float k = e->size.y > 0 ? rect.size.y / e->size.y : canvas->ScaleFactor(vp);
                 const InkBox ink = Ink(quads, atlas_->InkInset(text->fontSize));
                 DrawnText drawn{e->object().id(), e->object().name(), text->text(), DrawnText::Layer::Screen};
+                drawn.color = text->color;
                 const float inkHeight = (ink.max.y - ink.min.y) * k;
                 if (inkHeight > 0 && inkHeight < floor) {
                     drawn.grown = floor / inkHeight;

@@ -3,6 +3,7 @@
 #include "RenderFixture.h"
 
 #include "app/render/GlyphAtlas.h"
+#include "app/render/Legibility.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/Display.h"
 #include "engine/core/Scene.h"
@@ -87,7 +88,9 @@ std::vector<eng::ScreenRect> HudRects(eng::Scene& scene, const eng::Viewport& vp
 
 // Ids of the shipped park: the keeper, the ground, the reception desk, the first ride's pad,
 // the settings button.
-constexpr int kKeeper = 100, kGround = 200, kReceptionDesk = 500, kCarouselPad = 2100, kSettingsButton = 303;
+constexpr int kKeeper = 100, kGround = 200, kSettingsButton = 303;
+// The virtual cameras that show a ride as it opens or grows a seat.
+constexpr int kCarouselSeatCamera = 2140, kFlyingCarpetShowCamera = 2240, kFerrisWheelShowCamera = 2440, kHorrorTrainShowCamera = 2640;
 
 // Where a keeper stands while playing the park: the start, the desk, every pad's spot up to
 // the rides by the north fence and the stands by the east one.
@@ -107,22 +110,20 @@ struct Screen {
 };
 constexpr std::array<Screen, 4> kScreens = {{{390, 844, "Phone"}, {720, 1280, "Portrait"}, {1280, 720, "Landscape"}, {1920, 1080, "FullHd"}}};
 
-// [Units: px] What every text the player must read stands at least, by the drawn rectangle.
-constexpr float kLegibleTextHeight = 12;
 // Of the frame, what the empty sky (the clear colour) may cover at most.
 constexpr double kMostSky = 0.15;
+// A show camera looks at a ride as it rises, a tall one against the sky behind it, but never
+// at mostly sky. (The share counted misses the ride itself, so it is the most there can be.)
+constexpr double kMostSkyOfAShowCamera = 0.5;
 // Of the screen's height, the keeper's least drawn height: big enough for a thumb to follow.
 constexpr float kLeastKeeperHeight = 0.06f;
-// WCAG's least contrast for body text.
-constexpr double kLeastContrast = 4.5;
-
 const GlyphAtlas& Atlas() {
     static const GlyphAtlas atlas(GlyphAtlas::DefaultFontFile());
     return atlas;
 }
 
 // The shipped park, started on a new save or on the save of the whole park, drawn on each
-// screen by a drawer of its own (so each view starts settled, as a freshly opened window does).
+// screen.
 class ParkView : public RenderFixture {
 protected:
     void StartPark(bool whole) {
@@ -133,10 +134,13 @@ protected:
         ASSERT_TRUE(t.RunUntil([this] { return !t.scene().FindFirst<game::TutorialManager>()->tutorialRunning; }, 30));
         t.Seconds(1);
     }
+    // A fresh drawer each time: its view starts settled, as a window just opened on the park.
     const eng::FramedView& Draw(const Screen& screen) {
         vp = {0, 0, screen.width, screen.height};
-        draws[&screen - kScreens.data()].Build(t.runtime, vp, frame);
-        return draws[&screen - kScreens.data()].view();
+        SceneDraw draw(nullptr, &Atlas());
+        draw.Build(t.runtime, vp, frame);
+        view = draw.view();
+        return view;
     }
     // Puts the keeper at a spot and lets the camera follow it there.
     void Stand(Vec3 spot) {
@@ -200,8 +204,7 @@ protected:
     }
 
     eng::Viewport vp;
-    std::array<SceneDraw, kScreens.size()> draws{SceneDraw{nullptr, &Atlas()}, SceneDraw{nullptr, &Atlas()},
-                                                 SceneDraw{nullptr, &Atlas()}, SceneDraw{nullptr, &Atlas()}};
+    eng::FramedView view;
 };
 
 TEST_F(ParkView, TheFirstMinuteIsPlayableOnEveryScreen) {
@@ -219,6 +222,36 @@ TEST_F(ParkView, TheWholeParkIsPlayableOnEveryScreen_WhereverTheKeeperStands) {
     }
 }
 
+// The tours and the rides' show cameras are framed by the same rule as the keeper's camera: none
+// shows mostly sky.
+TEST_F(ParkView, TheOpeningTourShowsGroundOnEveryScreen) {
+    t.UseLevelsFolder();
+    t.runtime.LoadScene("IdleBase");
+    t.Seconds(1.3);  // the tour holds on the first pad from 0.5 s, after the blend
+    ASSERT_TRUE(t.scene().FindFirst<game::TutorialManager>()->tutorialRunning);
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(std::string("the opening tour on ") + screen.name);
+        EXPECT_LE(SkyShare(Draw(screen)), kMostSky);
+    }
+
+}
+
+TEST_F(ParkView, EveryShowCameraShowsGroundOnEveryScreen) {
+    StartPark(true);
+    for (int showCamera : {kCarouselSeatCamera, kFlyingCarpetShowCamera, kFerrisWheelShowCamera, kHorrorTrainShowCamera}) {
+        eng::SceneObject* camera = t.scene().FindById(showCamera);
+        ASSERT_NE(camera, nullptr) << showCamera;
+        camera->SetActive(true);
+        t.Seconds(1);  // past the blend
+        for (const Screen& screen : kScreens) {
+            SCOPED_TRACE(camera->name() + " on " + screen.name);
+            EXPECT_LT(SkyShare(Draw(screen)), kMostSkyOfAShowCamera);
+        }
+        camera->SetActive(false);
+        t.Seconds(1);
+    }
+}
+
 // The heading of the picture is the heading the stick reads: pushing up walks the keeper up the
 // screen on every shape.
 TEST_F(ParkView, TheFramedViewFacesTheWayTheGameReadsTheCamera) {
@@ -230,16 +263,6 @@ TEST_F(ParkView, TheFramedViewFacesTheWayTheGameReadsTheCamera) {
         EXPECT_NEAR(std::atan2(view.pose.forward().x, view.pose.forward().z), std::atan2(cam.forward().x, cam.forward().z), 1e-4);
         EXPECT_NEAR(std::atan2(view.pose.right().x, view.pose.right().z), std::atan2(cam.right().x, cam.right().z), 1e-4);
     }
-}
-
-// WCAG's relative luminance of a colour given as the screen shows it.
-double Luminance(eng::Vec3 c) {
-    auto channel = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-double Contrast(eng::Vec3 a, eng::Vec3 b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Each HUD text against the panel drawn under it, over the darkest and the brightest park that
@@ -269,7 +292,7 @@ TEST_F(ParkView, TheSettingsPanelAndTheCounterReadOnEveryScreen_OverAnythingBehi
                 // panel fails over one of them.
                 for (float behind : {0.0f, 1.0f}) {
                     const eng::Vec3 panel = glm::mix(eng::Vec3(behind), eng::Vec3(under->color), under->color.a);
-                    EXPECT_GE(Contrast(eng::Vec3(text->color), panel), kLeastContrast) << "over a park of brightness " << behind;
+                    EXPECT_GE(ContrastRatio(eng::Vec3(text->color), panel), kLeastContrast) << "over a park of brightness " << behind;
                 }
                 ++checked;
             }
