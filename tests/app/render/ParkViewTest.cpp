@@ -44,33 +44,11 @@ struct ScreenBox {
     }
 };
 
-// Half extents of a render shape's bounding box in its object's space.
-Vec3 HalfExtents(const eng::RenderShape& r) {
-    switch (r.shape) {
-        case eng::ShapeKind::Box: return r.size * 0.5f;
-        case eng::ShapeKind::Sphere: return Vec3(r.size.x);
-        case eng::ShapeKind::Plane:
-        case eng::ShapeKind::Ring: return {r.size.x * 0.5f, 0, r.size.z * 0.5f};
-        default: return {r.size.x, r.size.y * 0.5f, r.size.x};
-    }
-}
-
 void AddCorners(ScreenBox& box, const eng::FramedView& view, const eng::Viewport& vp, const eng::Mat4& toWorld, Vec3 center, Vec3 half) {
     for (int i = 0; i < 8; ++i) {
         const Vec3 corner = center + Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
         box.Add(view.WorldToScreen(Vec3(toWorld * eng::Vec4(corner, 1)), vp));
     }
-}
-
-// Where an object and everything under it lands on screen: its render shapes, and a figure's
-// standing box for characters.
-void Project(const eng::SceneObject& o, const eng::FramedView& view, const eng::Viewport& vp, ScreenBox& box) {
-    if (!o.activeInScene()) return;
-    const eng::Mat4 toWorld = o.transform().localToWorld();
-    if (auto* r = o.GetComponent<eng::RenderShape>()) AddCorners(box, view, vp, toWorld, r->center, HalfExtents(*r));
-    if (auto* look = o.GetComponent<eng::CharacterLook>())
-        AddCorners(box, view, vp, toWorld, Vec3(0, look->height * 0.5f, 0), Vec3(0.25f, look->height * 0.5f, 0.15f));
-    for (const eng::SceneObject* child : o.children()) Project(*child, view, vp, box);
 }
 
 // Every HUD element that shows something.
