@@ -32,6 +32,7 @@ BASE_HALF = 30       # the park's half width
 VISITORS_OUTSIDE_DESK_LINE = 20  # about how many are on rides, walking or leaving at once
 CLEARANCE = 1.4      # [Units: m] kept from trees and other obstacles near the rows
 DESK_ID, FENCE_IDS, GROUND_ID = 525, (210, 211, 212, 213), 200
+MAIN_CAMERA_ID = 121
 EXIT_IDS, SPAWN_ID = (600, 610), 520
 RIDES = {740: "Carousel", 840: "FlyingCarpet", 940: "FreeFall"}
 
@@ -145,6 +146,11 @@ def main():
     for eid in EXIT_IDS:
         e = by_id[eid]
         e["position"] = [math.copysign(half - 4, e["position"][0]), 1, -(half - 4)]
+    # The window's view stays over the grown ground.
+    for c in by_id[MAIN_CAMERA_ID]["components"]:
+        if c["type"] == "CameraFraming":
+            c["groundMin"] = [-half, -half]
+            c["groundMax"] = [half, half]
 
     obstacles = [(o["position"][0], o["position"][2]) for o in objects
                  if o.get("name") == "Tree" or o.get("id") in (530,)]
