@@ -1,6 +1,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraFraming.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/level/LevelError.h"
 #include "tests/common/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,33 @@ TEST(CameraFraming, ConfiningSlidesTheViewOverTheGroundAndKeepsTheFocusInView) {
         EXPECT_LE(s.x, 0.9f + 1e-3f);
         EXPECT_GE(s.y, 0.1f - 1e-3f);
         EXPECT_LE(s.y, 0.9f + 1e-3f);
+    }
+}
+
+// A framing a level gets wrong is named with the field at load, not drawn oddly later.
+TEST(CameraFraming, BadFieldsAreLoadErrorsNamingTheField) {
+    struct Case {
+        json fields;
+        const char* names;
+    };
+    for (const Case& c : {Case{{{"wideAspect", 0.5}}, "wideAspect"}, Case{{{"narrowSpanScale", 0}}, "narrowSpanScale"},
+                          Case{{{"focusScreenHeight", 0.95}}, "focusScreenHeight"}, Case{{{"groundMin", {10, 0}}, {"groundMax", {5, 5}}}, "groundMax"},
+                          Case{{{"maxPitch", 90}}, "maxPitch"}}) {
+        TestRuntime t;
+        RegisterCameraComponents(t.runtime.registry());
+        json framing = c.fields;
+        framing["type"] = "CameraFraming";
+        std::string error = "no error";
+        try {
+            t.LoadLevel({{"format", 1},
+                         {"scene", "Framing"},
+                         {"objects", {{{"id", 1}, {"name", "Main"}, {"components", {{{"type", "Camera"}}, framing}}}}}},
+                        "levels/Framing.json");
+        } catch (const LevelError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("levels/Framing.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.names), std::string::npos) << error;
     }
 }
 
