@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     playCmd->add_option("--screenshot", play.screenshotPath, "Write a PNG of the last frame and exit (needs --frames)")
         ->check(Check(app::CheckWritableFile, "FILE"));
     playCmd->add_option("--frames", play.frames, "Frames to run before exiting")->check(CLI::PositiveNumber);
+    playCmd->add_option("--report", play.reportPath, "At exit, write a JSON report of the park and of the last frame's layout here")
+        ->check(Check(app::CheckWritableFile, "FILE"));
     playCmd->add_flag("--stats", play.stats, "Print frame-time percentiles and draw calls at exit");
     CLI::Option* record =
         playCmd->add_option("--record", play.recordPath, "Write what was played as a sim --input file (plays at a fixed 1/60 s)")

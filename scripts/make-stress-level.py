@@ -41,6 +41,7 @@ EXIT_Z = 0           # [Units: m] where the exits stand north to south: level wi
 EXIT_INSET = 4       # [Units: m] the exits' distance from their fence
 DESK_ID, FENCE_IDS, GROUND_ID = 525, (210, 211, 212, 213), 200
 EXIT_IDS, SPAWN_ID = (600, 610), 520
+MAIN_CAMERA_ID = 121
 RIDES = {740: "Carousel", 840: "FlyingCarpet", 940: "FreeFall"}
 
 
@@ -221,6 +222,11 @@ def main():
     for eid in EXIT_IDS:
         e = by_id[eid]
         e["position"] = [math.copysign(half - EXIT_INSET, e["position"][0]), e["position"][1], EXIT_Z]
+    # The window's view stays over the grown ground.
+    for c in by_id[MAIN_CAMERA_ID]["components"]:
+        if c["type"] == "CameraFraming":
+            c["groundMin"] = [-half, -half]
+            c["groundMax"] = [half, half]
 
     next_id = NEW_ID_BASE
     for px, pz in points:

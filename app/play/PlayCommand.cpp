@@ -2,6 +2,7 @@
 
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "app/play/LayoutReport.h"
 #include "app/play/PlaySession.h"
 #include "app/play/SaveNotice.h"
 #include "app/play/Window.h"
@@ -11,6 +12,7 @@
 #include "app/render/SceneDraw.h"
 #include "app/render/gl/GlRenderer.h"
 #include "app/sim/Report.h"
+#include "app/sim/SimCommand.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/camera/Display.h"
 #include "engine/haptics/SdlRumbleHaptics.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -283,6 +286,7 @@ int RunPlay(const PlayOptions& options) {
 
     int status = 0;
     int framesRun = 0;
+    std::optional<Image> lastPixels;  // the last frame's, when a picture or a report asks for them
     double last = Now();
     double smoothedInterval = eng::Runtime::kHeadlessFrameTime;
     double lastWork = 0;
@@ -305,7 +309,7 @@ int RunPlay(const PlayOptions& options) {
             // A scene loaded at the end of this frame is drawn from its first frame on; until
             // then the last picture stands (the start-up scene's is the empty sky).
             if (showable) {
-                sceneDraw.Build(*runtime, {0, 0, size.x, size.y}, frame);
+                sceneDraw.Build(*runtime, runtime->System<eng::Display>().viewport(), frame);
             } else if (frame.width == 0) {
                 frame.width = static_cast<int>(size.x);
                 frame.height = static_cast<int>(size.y);
@@ -324,8 +328,9 @@ int RunPlay(const PlayOptions& options) {
             ++framesRun;
 
             const bool lastFrame = options.frames > 0 && framesRun >= options.frames;
+            if (lastFrame && (!options.screenshotPath.empty() || !options.reportPath.empty())) lastPixels = renderer->ReadPixels(frame.width, frame.height);
             if (lastFrame && !options.screenshotPath.empty()) {
-                if (!WritePng(options.screenshotPath, renderer->ReadPixels(frame.width, frame.height))) {
+                if (!WritePng(options.screenshotPath, *lastPixels)) {
                     std::cerr << "idlepark: " << options.screenshotPath << ": cannot write the picture\n";
                     status = 1;
                 }
@@ -361,6 +366,17 @@ int RunPlay(const PlayOptions& options) {
                     session.recorder().steps().size(), framesRun, options.game.level.c_str(),
                     static_cast<unsigned long long>(options.game.seed), runtime->time().unscaledTime(), options.recordPath.c_str(),
                     SceneChecksum(*runtime).c_str());
+    }
+    if (!options.reportPath.empty()) {
+        nlohmann::json report = BuildReport(*runtime, runtime->time().unscaledTime(), CollectTexts);
+        report["layout"] = LayoutReport(frame, sceneDraw.view(), lastPixels ? &*lastPixels : nullptr);
+        std::ofstream out(options.reportPath);
+        out << WithValidUtf8(report).dump(2) << "\n";
+        out.flush();
+        if (!out) {
+            std::cerr << "idlepark: " << options.reportPath << ": cannot write the report\n";
+            status = 1;
+        }
     }
     if (options.stats) std::printf("%s", stats.Summary().c_str());
     return status;

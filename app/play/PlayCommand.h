@@ -15,6 +15,7 @@ struct PlayOptions {
     int frames = 0;               // [Limit: >= 0] frames to run before exiting; 0 runs until closed
     bool stats = false;           // print frame-time percentiles and draw calls at exit
     std::string recordPath;       // write the session's input here, in the --input format
+    std::string reportPath;       // at exit, write sim's report of the park here, with the last frame's layout
     bool fixedStep = false;       // 1/60 s per frame whatever the clock says (implied by --screenshot and --record)
     bool autopilot = false;       // a computer player steers; the person's stick is overridden
 };

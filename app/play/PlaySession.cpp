@@ -46,8 +46,13 @@ PlaySession::PlaySession(eng::Runtime& runtime, bool record)
 void PlaySession::SetViewport(eng::Vec2 size) {
     if (size.x <= 0 || size.y <= 0) return;
     viewport_ = size;
-    runtime_.System<eng::Display>().SetSize(size.x, size.y);
+    eng::Display& display = runtime_.System<eng::Display>();
+    display.SetSize(size.x, size.y);
+    const float margin = WindowSafeMargin(size);
+    display.SetSafeInsets(margin, margin, margin, margin);
 }
+
+float WindowSafeMargin(eng::Vec2 size) { return std::max(kMinSafeMargin, std::min(size.x, size.y) * kSafeMarginPerShortSide); }
 
 void PlaySession::PointerDown(eng::Vec2 pixel) {
     if (fingerDown_ || pressedButton_) return;

@@ -20,6 +20,13 @@ namespace app {
 
 class LoadWatch;
 
+// [Units: px] The margin a window keeps round its HUD: a window has no notch, but a phone's
+// rounded corners and a monitor's bezel both eat into the edge, so the HUD never sits flush.
+inline constexpr float kMinSafeMargin = 8;
+inline constexpr float kSafeMarginPerShortSide = 0.02f;
+// The margin for a window of this size in pixels.
+float WindowSafeMargin(eng::Vec2 size);
+
 // The game side of a windowed session, without the window: takes the person's pointer and
 // keys between frames, steps the loop and records what was done.
 //
@@ -32,7 +39,7 @@ class PlaySession {
 public:
     explicit PlaySession(eng::Runtime& runtime, bool record = false);
 
-    // Window pixels, top-left origin.
+    // Window pixels, top-left origin; also the display's size and its safe margin.
     void SetViewport(eng::Vec2 size);
     void PointerDown(eng::Vec2 pixel);
     void PointerMove(eng::Vec2 pixel);

@@ -140,6 +140,8 @@ float GlyphAtlas::Kern(const Glyph& a, const Glyph& b) const {
 
 float GlyphAtlas::LineHeightScale(float fontSize) const { return lineHeight_ > 0 ? fontSize / lineHeight_ : 0; }
 
+float GlyphAtlas::InkInset(float fontSize) const { return kPadding * LineHeightScale(fontSize); }
+
 float GlyphAtlas::Measure(std::string_view utf8, float fontSize) const {
     const float k = LineHeightScale(fontSize);
     float widest = 0, pen = 0;

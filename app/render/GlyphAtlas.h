@@ -48,6 +48,10 @@ public:
     // one line per '\n'. Characters the font lacks show as '?'.
     void Layout(std::string_view utf8, float fontSize, TextAlign align, eng::Vec2 box, std::vector<TextQuad>& out) const;
 
+    // How far each side of a laid-out glyph quad lies outside the glyph's own drawing, in
+    // canvas units at a line height of `fontSize`: the distance field's margin.
+    float InkInset(float fontSize) const;
+
     // The font file the game ships with unless IDLEPARK_FONT names another.
     static std::string DefaultFontFile();
 

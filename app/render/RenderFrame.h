@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace app {
@@ -47,6 +48,22 @@ struct UiVertex {
 };
 static_assert(sizeof(UiVertex) == 17 * sizeof(float));
 
+// Where a text of the game was drawn: the rectangle round its glyphs in pixels of the frame
+// (top-left origin, y down), so a check can read sizes without guessing from pixels.
+struct DrawnText {
+    enum class Layer { Screen, World };
+    int objectId = 0;
+    std::string name;
+    std::string text;
+    Layer layer = Layer::Screen;
+    eng::Vec2 min{0, 0};  // [Units: px]
+    eng::Vec2 max{0, 0};  // [Units: px]
+    eng::Vec4 color{1, 1, 1, 1};
+    float grown = 1;      // how much the legibility floor enlarged it (1: drawn at its own size)
+    bool onScreen = false;  // in front of the camera and overlapping the frame
+    float height() const { return max.y - min.y; }
+};
+
 // Everything one frame draws, gathered from the scene without touching the GPU.
 struct RenderFrame {
     int width = 0;
@@ -88,6 +105,7 @@ struct RenderFrame {
     std::vector<MeshDraw> meshes;
     std::vector<UiVertex> world;   // triangles, back to front, drawn after the solids
     std::vector<UiVertex> screen;  // triangles in pixels, top-left origin, in drawing order
+    std::vector<DrawnText> texts;  // the game's texts, world ones first, then the HUD's
 
     int drawnObjects = 0;
     int figures = 0;

@@ -113,7 +113,7 @@ void ExtractPlanes(const Mat4& m, Vec4 (&out)[6]) {
 }  // namespace
 
 SceneDraw::Reach SceneDraw::Classify(const Vec3& center, float radius) const {
-    if (!view_.Outside(center, radius)) return Reach::View;
+    if (!viewPlanes_.Outside(center, radius)) return Reach::View;
     if (!sun_.Outside(center, radius)) return Reach::ShadowOnly;
     return Reach::None;
 }
@@ -146,6 +146,7 @@ void RenderFrame::Clear() {
     meshes.clear();
     world.clear();
     screen.clear();
+    texts.clear();
     drawnObjects = 0;
     figures = 0;
     culled = 0;
@@ -168,7 +169,7 @@ void SceneDraw::Build(eng::Runtime& runtime, const eng::Viewport& viewport, Rend
     Light(runtime, out);
     Cull(out);
     Solids(runtime, out);
-    WorldLayer(runtime, out);
+    WorldLayer(runtime, viewport, out);
     ScreenLayer(runtime, viewport, out);
 }
 
@@ -184,20 +185,27 @@ void SceneDraw::Camera(eng::Runtime& runtime, const eng::Viewport& viewport, Ren
         const Mat4 worldFromEye = glm::translate(Mat4(1.0f), eye) * glm::mat4_cast(eng::LookRotation(out.cameraForward));
         out.view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(worldFromEye);
         out.projection = glm::perspective(glm::radians(60.0f), aspect > 0 ? aspect : 16.0f / 9.0f, 0.3f, 1000.0f);
+        view_ = {{eye, eng::LookRotation(out.cameraForward), 60}, aspect > 0 ? aspect : 16.0f / 9.0f};
     } else {
-        const eng::CameraPose pose = cam->pose();
+        eng::CameraPose pose = cam->pose();
+        std::optional<Vec3> follow;
         // A camera following a body that moves in physics steps follows where the body is drawn.
-        if (smoother_)
-            if (auto* brain = cam->object().GetComponent<eng::CameraBrain>())
-                if (eng::VirtualCamera* vc = brain->ActiveVirtualCamera())
-                    if (eng::Transform* target = vc->follow.get()) {
+        if (auto* brain = cam->object().GetComponent<eng::CameraBrain>())
+            if (eng::VirtualCamera* vc = brain->ActiveVirtualCamera())
+                if (eng::Transform* target = vc->follow.get()) {
+                    follow = target->position();
+                    if (smoother_) {
                         smoother_->Track(target->object());
                         cameraShift_ = smoother_->PlacementOf(target->object()).position - target->position();
+                        follow = *follow + cameraShift_;
                     }
-        out.cameraPosition = pose.position + cameraShift_;
-        out.cameraForward = pose.forward();
-        out.view = cam->ViewMatrix() * glm::translate(Mat4(1.0f), -cameraShift_);
-        out.projection = cam->ProjectionMatrix(aspect);
+                }
+        pose.position += cameraShift_;
+        view_ = framer_.Update(*cam, pose, follow, viewport, runtime.time().unscaledDelta());
+        out.cameraPosition = view_.pose.position;
+        out.cameraForward = view_.pose.forward();
+        out.view = view_.ViewMatrix();
+        out.projection = view_.ProjectionMatrix();
     }
     const glm::mat3 eyeToWorld = glm::transpose(glm::mat3(out.view));
     out.cameraRight = eyeToWorld[0];
@@ -213,7 +221,7 @@ void SceneDraw::Camera(eng::Runtime& runtime, const eng::Viewport& viewport, Ren
 }
 
 void SceneDraw::Cull(RenderFrame& out) {
-    ExtractPlanes(out.projection * out.view, view_.p);
+    ExtractPlanes(out.projection * out.view, viewPlanes_.p);
     ExtractPlanes(out.lightViewProjection, sun_.p);
 }
 
@@ -238,7 +246,7 @@ void SceneDraw::MeshShape(const eng::RenderShape& s, const Mat4& world, RenderFr
     Vec3 centre;
     float radius;
     MeshBounds(*surface, centre, radius);
-    if (view_.Outside(Vec3(world * Vec4(centre, 1)), radius * LargestScale(world))) {
+    if (viewPlanes_.Outside(Vec3(world * Vec4(centre, 1)), radius * LargestScale(world))) {
         ++out.culled;
         return;
     }

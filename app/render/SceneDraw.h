@@ -2,6 +2,7 @@
 
 #include "app/render/FigurePose.h"
 #include "app/render/RenderFrame.h"
+#include "engine/camera/CameraFraming.h"
 #include "engine/camera/Display.h"
 
 #include <optional>
@@ -36,6 +37,8 @@ public:
     void Build(eng::Runtime& runtime, const eng::Viewport& viewport, RenderFrame& out);
     // Text over everything else (the debug overlay), its first line's top-left corner at `topLeft`.
     void AddScreenText(RenderFrame& out, std::string_view text, eng::Vec2 topLeft, float pixelSize, eng::Vec4 color) const;
+    // The view the last Build drew from: the main camera framed for the window's shape.
+    const eng::FramedView& view() const { return view_; }
     // Draws this stick instead of asking the scene's joysticks; nullopt asks them again.
     void SetStickOverlay(std::optional<StickOverlay> overlay) { stickOverlay_ = overlay; }
 
@@ -66,7 +69,7 @@ private:
     void Cull(RenderFrame& out);
     void Solids(eng::Runtime& runtime, RenderFrame& out);
     void MeshShape(const eng::RenderShape& s, const eng::Mat4& world, RenderFrame& out);
-    void WorldLayer(eng::Runtime& runtime, RenderFrame& out);
+    void WorldLayer(eng::Runtime& runtime, const eng::Viewport& viewport, RenderFrame& out);
     void ScreenLayer(eng::Runtime& runtime, const eng::Viewport& viewport, RenderFrame& out);
 
     MotionSmoother* smoother_;
@@ -76,7 +79,9 @@ private:
     std::vector<UiVertex> worldScratch_;
     std::vector<WorldItem> worldItems_;
     eng::Vec3 cameraShift_{0, 0, 0};
-    Planes view_{};
+    eng::ViewFramer framer_;
+    eng::FramedView view_;
+    Planes viewPlanes_{};
     Planes sun_{};
     std::optional<StickOverlay> stickOverlay_;
 };

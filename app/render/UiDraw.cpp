@@ -1,5 +1,6 @@
 // The flat layers of a frame: world-space UI (rings, labels) and particles, then the HUD.
 #include "app/render/GlyphAtlas.h"
+#include "app/render/Legibility.h"
 #include "app/render/MotionSmoother.h"
 #include "app/render/SceneDraw.h"
 #include "engine/camera/Camera.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <string_view>
 
 namespace app {
@@ -125,15 +127,57 @@ TextAlign AlignOf(const eng::UIText& t) {
 
 bool Hidden(const eng::UIImage& image) { return image.fillMethod != eng::FillMethod::None && image.fillAmount() <= 0; }
 
+// The box round the glyphs themselves (the quads less the distance field's margin), in text space.
+struct InkBox {
+    Vec2 min{0, 0}, max{0, 0};
+    Vec2 center() const { return (min + max) * 0.5f; }
+};
+
+InkBox Ink(const std::vector<TextQuad>& quads, float inset) {
+    InkBox box;
+    if (quads.empty()) return box;
+    box.min = quads.front().min;
+    box.max = quads.front().max;
+    for (const TextQuad& q : quads) {
+        box.min = glm::min(box.min, q.min);
+        box.max = glm::max(box.max, q.max);
+    }
+    box.min += Vec2(inset);
+    box.max -= Vec2(inset);
+    box.max = glm::max(box.max, box.min);
+    return box;
+}
+
+// The pixel rectangle of a world text's ink box through `m`; false when any corner lies at or
+// behind the camera.
+bool ProjectInk(const InkBox& ink, const Mat4& m, const eng::FramedView& view, const eng::Viewport& vp, DrawnText& out) {
+    const Vec2 corners[4] = {ink.min, {ink.max.x, ink.min.y}, ink.max, {ink.min.x, ink.max.y}};
+    bool front = true;
+    out.min = Vec2(std::numeric_limits<float>::max());
+    out.max = Vec2(std::numeric_limits<float>::lowest());
+    for (const Vec2& c : corners) {
+        const Vec3 s = view.WorldToScreen(Vec3(m * Vec4(c.x, c.y, 0, 1)), vp);
+        front = front && s.z > 0;
+        out.min = glm::min(out.min, Vec2(s));
+        out.max = glm::max(out.max, Vec2(s));
+    }
+    return front;
+}
+
+bool Overlaps(const DrawnText& t, const eng::Viewport& vp) {
+    return t.max.x > vp.x && t.min.x < vp.x + vp.width && t.max.y > vp.y && t.min.y < vp.y + vp.height;
+}
+
 }  // namespace
 
-void SceneDraw::WorldLayer(eng::Runtime& runtime, RenderFrame& out) {
+void SceneDraw::WorldLayer(eng::Runtime& runtime, const eng::Viewport& vp, RenderFrame& out) {
     eng::Scene& scene = runtime.scene();
     const eng::Camera* cam = eng::Camera::Main(scene);
     worldScratch_.clear();
     worldItems_.clear();
     std::vector<TextQuad> quads;
     auto depthOf = [&out](const Vec3& p) { return glm::dot(p - out.cameraPosition, out.cameraForward); };
+    const float floor = TextFloor(vp);
 
     for (eng::Canvas* canvas : scene.FindAll<eng::Canvas>()) {
         if (!canvas->isActiveAndEnabled() || canvas->mode != eng::CanvasMode::World) continue;
@@ -154,7 +198,21 @@ void SceneDraw::WorldLayer(eng::Runtime& runtime, RenderFrame& out) {
             } else if (auto* text = dynamic_cast<eng::UIText*>(e); text && atlas_ && !text->text().empty()) {
                 quads.clear();
                 atlas_->Layout(text->text(), text->fontSize, AlignOf(*text), e->size, quads);
-                const Mat4 m = shift * canvas->CanvasToWorld(cam) * canvas->transform().worldToLocal() * e->transform().localToWorld();
+                Mat4 m = shift * canvas->CanvasToWorld(cam) * canvas->transform().worldToLocal() * e->transform().localToWorld();
+                const InkBox ink = Ink(quads, atlas_->InkInset(text->fontSize));
+                DrawnText drawn{e->object().id(), e->object().name(), text->text(), DrawnText::Layer::World};
+                drawn.color = text->color;
+                // Too small to read from here: grown about its middle, in its own plane, as far
+                // as the floor asks.
+                if (ProjectInk(ink, m, view_, vp, drawn) && drawn.height() > 0 && drawn.height() < floor) {
+                    drawn.grown = std::min(floor / drawn.height(), kMaxLabelGrowth);
+                    const Vec3 c(ink.center(), 0);
+                    m = m * glm::translate(Mat4(1.0f), c) * glm::scale(Mat4(1.0f), Vec3(drawn.grown, drawn.grown, 1)) *
+                        glm::translate(Mat4(1.0f), -c);
+                    ProjectInk(ink, m, view_, vp, drawn);
+                }
+                drawn.onScreen = ProjectInk(ink, m, view_, vp, drawn) && Overlaps(drawn, vp);
+                out.texts.push_back(std::move(drawn));
                 Glyphs(worldScratch_, quads, text->color, [&m](Vec2 q) { return Vec3(m * Vec4(q.x, q.y, 0, 1)); });
             }
             if (worldScratch_.size() > first)
@@ -186,6 +244,7 @@ void SceneDraw::WorldLayer(eng::Runtime& runtime, RenderFrame& out) {
 
 void SceneDraw::ScreenLayer(eng::Runtime& runtime, const eng::Viewport& vp, RenderFrame& out) {
     eng::Scene& scene = runtime.scene();
+    const float floor = TextFloor(vp);
     std::vector<TextQuad> quads;
     for (eng::Canvas* canvas : eng::ScreenCanvasesInDrawOrder(scene)) {
         for (eng::UIElement* e : canvas->Elements()) {
@@ -196,9 +255,22 @@ void SceneDraw::ScreenLayer(eng::Runtime& runtime, const eng::Viewport& vp, Rend
             } else if (auto* text = dynamic_cast<eng::UIText*>(e); text && atlas_ && !text->text().empty()) {
                 quads.clear();
                 atlas_->Layout(text->text(), text->fontSize, AlignOf(*text), e->size, quads);
-                // Pixels per canvas unit of this element, its own scale included.
-                const float k = e->size.y > 0 ? rect.size.y / e->size.y : canvas->ScaleFactor(vp);
+                // Pixels per canvas unit of this element, its own scale included, grown about the
+                // element's middle where the screen would show it too small to read.
+                float k = e->size.y > 0 ? rect.size.y / e->size.y : canvas->ScaleFactor(vp);
+                const InkBox ink = Ink(quads, atlas_->InkInset(text->fontSize));
+                DrawnText drawn{e->object().id(), e->object().name(), text->text(), DrawnText::Layer::Screen};
+                drawn.color = text->color;
+                const float inkHeight = (ink.max.y - ink.min.y) * k;
+                if (inkHeight > 0 && inkHeight < floor) {
+                    drawn.grown = floor / inkHeight;
+                    k *= drawn.grown;
+                }
                 const Vec2 c = rect.center;
+                drawn.min = {c.x + ink.min.x * k, c.y - ink.max.y * k};
+                drawn.max = {c.x + ink.max.x * k, c.y - ink.min.y * k};
+                drawn.onScreen = Overlaps(drawn, vp);
+                out.texts.push_back(std::move(drawn));
                 Glyphs(out.screen, quads, text->color, [k, c](Vec2 q) { return Vec3(c.x + q.x * k, c.y - q.y * k, 0); });
             }
         }

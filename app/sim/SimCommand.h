@@ -2,6 +2,8 @@
 
 #include "app/GameSetup.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 namespace app {
@@ -15,6 +17,9 @@ struct SimOptions {
     std::string samplesPath;  // one line of park health per simulated minute goes here, or empty
     std::string timelinePath; // how the park grew (see Timeline.h) goes here, or empty
 };
+
+// Every text label's text by its object's name: the report's "texts" (play's report too).
+void CollectTexts(eng::Runtime& runtime, nlohmann::json& texts);
 
 struct InputDriver;
 // Input steps reach the game through the same joystick and pointer state the window feeds.

@@ -2,6 +2,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraBrain.h"
+#include "engine/camera/CameraFraming.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/ComponentRegistry.h"
 
@@ -11,6 +12,7 @@ void RegisterCameraComponents(ComponentRegistry& registry) {
     registry.Add<Camera>("Camera");
     registry.Add<VirtualCamera>("VirtualCamera");
     registry.Add<CameraBrain>("CameraBrain");
+    registry.Add<CameraFraming>("CameraFraming");
 }
 
 }  // namespace eng

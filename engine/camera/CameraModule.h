@@ -4,7 +4,7 @@ namespace eng {
 
 class ComponentRegistry;
 
-// Camera, VirtualCamera and CameraBrain.
+// Camera, VirtualCamera, CameraBrain and CameraFraming.
 void RegisterCameraComponents(ComponentRegistry& registry);
 
 }  // namespace eng

@@ -3,6 +3,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/System.h"
 
+#include <algorithm>
+
 namespace eng {
 
 // A rectangle of the window in pixels: origin at the top-left corner, x right, y down (the
@@ -12,6 +14,12 @@ struct Viewport {
     float y = 0;
     float width = 0;
     float height = 0;
+    // [Units: px] [Limit: >= 0] Bands along each edge that rounded corners, a notch or the
+    // window's rim may hide: the HUD keeps its anchored elements inside them.
+    float safeTop = 0;
+    float safeRight = 0;
+    float safeBottom = 0;
+    float safeLeft = 0;
     float aspect() const { return height > 0 ? width / height : 0; }
     Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
@@ -31,11 +39,17 @@ public:
     void SetSize(float width, float height) {
         if (width > 0 && height > 0) size_ = {width, height};
     }
+    // [Units: px] [Limit: >= 0] The safe-area bands of the screen (see Viewport); headless runs
+    // keep none.
+    void SetSafeInsets(float top, float right, float bottom, float left) {
+        safe_ = {std::max(top, 0.0f), std::max(right, 0.0f), std::max(bottom, 0.0f), std::max(left, 0.0f)};
+    }
     Vec2 size() const { return size_; }
-    Viewport viewport() const { return {0, 0, size_.x, size_.y}; }
+    Viewport viewport() const { return {0, 0, size_.x, size_.y, safe_.x, safe_.y, safe_.z, safe_.w}; }
 
 private:
     Vec2 size_{kDefaultWidth, kDefaultHeight};
+    Vec4 safe_{0, 0, 0, 0};  // top, right, bottom, left
 };
 
 }  // namespace eng

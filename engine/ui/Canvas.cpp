@@ -73,7 +73,11 @@ Vec2 Canvas::ElementPosition(const UIElement& element, const Viewport& vp) const
     for (const SceneObject* o = &element.object(); o && o != &object(); o = o->parent()) {
         const UIElement* e = o->GetComponent<UIElement>();
         if (e && e->anchor != UIAnchor::Center) {
-            p += AnchorPoint(e->anchor, SizeOn(vp)) - AnchorPoint(e->anchor, referenceResolution);
+            // Anchored to the safe part of the screen, so nothing sits under a notch or a corner.
+            const float s = ScaleFactor(vp);
+            const Vec2 safeSize = SizeOn(vp) - Vec2(vp.safeLeft + vp.safeRight, vp.safeTop + vp.safeBottom) / s;
+            const Vec2 safeCentre = Vec2(vp.safeLeft - vp.safeRight, vp.safeBottom - vp.safeTop) * (0.5f / s);
+            p += safeCentre + AnchorPoint(e->anchor, safeSize) - AnchorPoint(e->anchor, referenceResolution);
             break;
         }
     }

@@ -34,7 +34,8 @@ struct ScreenRect {
 //
 // Screen: covers the window. Canvas units are pixels of `referenceResolution`; the window
 // scales them by a factor between matching its width (match 0) and its height (match 1),
-// and anchors keep elements at their edges when the shapes differ. The canvas object's own
+// and anchors keep elements at their edges when the shapes differ, inside the viewport's
+// safe-area bands. The canvas object's own
 // placement plays no part.
 //
 // World: a flat panel at the canvas object's placement in the park (its scale turns canvas

@@ -1,10 +1,14 @@
 #include "app/render/Image.h"
+#include "app/render/Legibility.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -57,6 +61,46 @@ TEST(Screenshot, TheRenderTestLevelShowsThePark_AndItsHud) {
     // The money counter: white digits on a dark plate under the top edge, and the gear button.
     EXPECT_GT(BrightShare(img, 540, 15, 780, 80, 235), 0.03);
     EXPECT_GT(BrightShare(img, 10, 10, 100, 100, 235), 0.15);
+    fs::remove_all(dir);
+}
+
+// What a phone player sees of the shipped park, read from what was drawn rather than guessed:
+// the report's layout gives each text's rectangle and, from the frame's pixels, how much is sky
+// and how the counter stands out from its panel.
+TEST(Screenshot, TheParkOnAPhoneShowsGroundAndTextsAPlayerCanRead) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+
+    const fs::path dir = fs::temp_directory_path() / ("idlepark-phone-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 390x844x24' ") + IDLEPARK_BINARY +
+                                " play --level IdleBase --size 390x844 --frames 20 --screenshot " + (dir / "shot.png").string() +
+                                " --report " + (dir / "report.json").string() + " --save " + (dir / "save.db").string() + " > " +
+                                (dir / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (dir / "out.txt").string();
+
+    std::ifstream in(dir / "report.json");
+    const nlohmann::json layout = nlohmann::json::parse(in).at("layout");
+    EXPECT_EQ(layout.at("width"), 390);
+    EXPECT_EQ(layout.at("height"), 844);
+    EXPECT_LE(layout.at("skyShare").get<double>(), 0.15);
+    int onScreen = 0;
+    bool counter = false;
+    for (const nlohmann::json& text : layout.at("texts")) {
+        if (!text.at("onScreen").get<bool>()) continue;
+        ++onScreen;
+        SCOPED_TRACE(text.at("name").get<std::string>());
+        EXPECT_GE(text.at("rect")[3].get<double>(), kLegibleTextHeight);
+        if (text.at("name") == "MoneyText") {
+            counter = true;
+            EXPECT_GE(text.at("contrast").get<double>(), kLeastContrast);
+        }
+    }
+    EXPECT_TRUE(counter) << "the money counter is on screen";
+    EXPECT_GE(onScreen, 2) << "the counter and the park's signs";
+    // The picture and the report describe the same frame.
+    const Image img = ReadPng((dir / "shot.png").string());
+    EXPECT_EQ(img.width, 390);
+    EXPECT_EQ(img.height, 844);
     fs::remove_all(dir);
 }
 

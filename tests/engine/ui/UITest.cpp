@@ -160,6 +160,18 @@ TEST_F(UITest, AnchoredElementsKeepTheirDistanceToTheEdgesOnAnyScreen) {
         EXPECT_NEAR(back->y, canvas.ElementPosition(top, vp).y, 1e-3);
     }
     EXPECT_FLOAT_EQ(canvas.ScaleFactor({0, 0, 3840, 2160}), 2.0f);
+
+    // Safe-area bands (a notch on the left, a rounded top) push anchored elements in by as
+    // much; an element anchored to the middle stays put.
+    Viewport notched{0, 0, 1920, 1080};
+    notched.safeTop = 30;
+    notched.safeLeft = 90;
+    EXPECT_NEAR(rect("TopLeft", notched).center.x, 90 + 50, 1e-2);
+    EXPECT_NEAR(rect("TopLeft", notched).center.y, 30 + 50, 1e-2);
+    EXPECT_NEAR(rect("Top", notched).center.y, 30 + 50, 1e-2);
+    EXPECT_NEAR(rect("Top", notched).center.x, (90 + 1920) / 2.0f, 1e-2) << "centred in the safe part";
+    EXPECT_NEAR(rect("BottomRight", notched).center.x, 1920 - 50, 1e-2);
+    EXPECT_NEAR(rect("Middle", notched).center.x, 960, 1e-2);
 }
 
 TEST_F(UITest, WorldCanvasPointsRoundTripThroughTheScreenAlsoWhenFacingTheCamera) {
