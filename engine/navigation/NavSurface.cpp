@@ -7,6 +7,9 @@
 #include "engine/navigation/NavModifier.h"
 #include "engine/navigation/NavigationWorld.h"
 
+#include <cstdio>
+#include <string>
+
 namespace eng {
 
 NavigationWorld& NavSurface::world() const { return runtime().System<NavigationWorld>(); }
@@ -40,7 +43,9 @@ NavGeometry NavSurface::CollectGeometry() const {
 void NavSurface::Bake() {
     NavigationWorld& w = world();
     bool fromCache = false;
-    auto bundle = BuildNavMeshCached(CollectGeometry(), settings(), w.crowdSizeForBuild(), w.bakeCacheFolder(), &fromCache);
+    auto bundle = BuildNavMeshCached(CollectGeometry(), settings(), w.crowdSizeForBuild(), w.bakeCacheFolder(), &fromCache,
+                                     &bakeFailure_);
+    baked_ = true;
     if (fromCache) ++w.stats_.bakesFromCache;
     w.Install(*this, std::move(bundle), true);
 }
@@ -69,14 +74,35 @@ void NavSurface::Fields(FieldBinder& b) {
     b.Operation("UpdateAsync", [this] { UpdateAsync(); });
 }
 
+namespace {
+std::string Figure(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+// "a radius above 0 and at most 10 m", checked the same way for every setting.
+void RequireWithin(const LevelCheck& c, float value, const char* field, const char* what, float low, bool lowIncluded,
+                   float high, const char* units) {
+    const bool ok = (lowIncluded ? value >= low : value > low) && value <= high;
+    c.Require(ok, field,
+              std::string(what) + (lowIncluded ? " from " : " above ") + Figure(low) + (lowIncluded ? " to " : " and at most ") +
+                  Figure(high) + units);
+}
+}  // namespace
+
 void NavSurface::Validate(LevelCheck& c) const {
-    c.Require(agentRadius > 0, "agentRadius", "a radius above 0");
-    c.Require(agentHeight > 0, "agentHeight", "a height above 0");
-    c.Require(agentMaxClimb >= 0, "agentMaxClimb", "a climb of 0 or more");
-    c.Require(agentMaxSlope >= 0 && agentMaxSlope < 90, "agentMaxSlope", "an angle from 0 up to 90 degrees");
-    c.Require(cellSize > 0, "cellSize", "a cell size above 0");
-    c.Require(cellHeight > 0, "cellHeight", "a cell height above 0");
-    c.Require(roadCost > 0, "roadCost", "a cost above 0");
+    RequireWithin(c, agentRadius, "agentRadius", "a radius", 0, false, kMaxAgentRadius, " m");
+    RequireWithin(c, agentHeight, "agentHeight", "a height", 0, false, kMaxAgentHeight, " m");
+    RequireWithin(c, agentMaxClimb, "agentMaxClimb", "a climb", 0, true, kMaxAgentClimb, " m");
+    RequireWithin(c, agentMaxSlope, "agentMaxSlope", "an angle", 0, true, kMaxAgentSlope, " degrees");
+    RequireWithin(c, cellSize, "cellSize", "a cell size", kMinCell, true, kMaxCellSize, " m");
+    RequireWithin(c, cellHeight, "cellHeight", "a cell height", kMinCell, true, kMaxCellHeight, " m");
+    RequireWithin(c, roadCost, "roadCost", "a cost", kMinRoadCost, true, kMaxRoadCost, "");
+}
+
+void NavSurface::ValidateStarted(LevelCheck& c) const {
+    if (!isActiveAndEnabled() || !baked_ || bakeFailure_.empty()) return;
+    c.Fail("", "the navigation mesh has no walkable ground, so no visitor could walk the park: " + bakeFailure_);
 }
 
 }  // namespace eng
