@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,15 @@ public:
     void Require(bool ok, const std::string& field, const std::string& expected) const {
         if (!ok) Fail(field, "expected " + expected);
     }
+    // A number within low..high: "expected a radius above 0 and at most 10 m" (the low end
+    // excluded) or "expected a cost from 0.01 to 100" (included). Fails for NaN too.
+    void RequireWithin(double value, const std::string& field, const std::string& what, double low, bool lowIncluded,
+                       double high, const std::string& units = "") const {
+        const bool ok = (lowIncluded ? value >= low : value > low) && value <= high;
+        if (!ok)
+            Fail(field, "expected " + what + (lowIncluded ? " from " : " above ") + Figure(low) +
+                            (lowIncluded ? " to " : " and at most ") + Figure(high) + (units.empty() ? "" : " " + units));
+    }
     [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
         throw LevelError(file_, field.empty() ? path_ : path_ + "/" + field, what);
     }
@@ -63,6 +73,11 @@ public:
     const std::string& file() const { return file_; }
 
 private:
+    static std::string Figure(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return text;
+    }
     std::string file_;
     std::string path_;
     const LevelPaths* paths_;

@@ -7,7 +7,6 @@
 #include "engine/navigation/NavModifier.h"
 #include "engine/navigation/NavigationWorld.h"
 
-#include <cstdio>
 #include <string>
 
 namespace eng {
@@ -74,30 +73,14 @@ void NavSurface::Fields(FieldBinder& b) {
     b.Operation("UpdateAsync", [this] { UpdateAsync(); });
 }
 
-namespace {
-std::string Figure(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-    return text;
-}
-// "a radius above 0 and at most 10 m", checked the same way for every setting.
-void RequireWithin(const LevelCheck& c, float value, const char* field, const char* what, float low, bool lowIncluded,
-                   float high, const char* units) {
-    const bool ok = (lowIncluded ? value >= low : value > low) && value <= high;
-    c.Require(ok, field,
-              std::string(what) + (lowIncluded ? " from " : " above ") + Figure(low) + (lowIncluded ? " to " : " and at most ") +
-                  Figure(high) + units);
-}
-}  // namespace
-
 void NavSurface::Validate(LevelCheck& c) const {
-    RequireWithin(c, agentRadius, "agentRadius", "a radius", 0, false, kMaxAgentRadius, " m");
-    RequireWithin(c, agentHeight, "agentHeight", "a height", 0, false, kMaxAgentHeight, " m");
-    RequireWithin(c, agentMaxClimb, "agentMaxClimb", "a climb", 0, true, kMaxAgentClimb, " m");
-    RequireWithin(c, agentMaxSlope, "agentMaxSlope", "an angle", 0, true, kMaxAgentSlope, " degrees");
-    RequireWithin(c, cellSize, "cellSize", "a cell size", kMinCell, true, kMaxCellSize, " m");
-    RequireWithin(c, cellHeight, "cellHeight", "a cell height", kMinCell, true, kMaxCellHeight, " m");
-    RequireWithin(c, roadCost, "roadCost", "a cost", kMinRoadCost, true, kMaxRoadCost, "");
+    c.RequireWithin(agentRadius, "agentRadius", "a radius", 0, false, kMaxAgentRadius, "m");
+    c.RequireWithin(agentHeight, "agentHeight", "a height", 0, false, kMaxAgentHeight, "m");
+    c.RequireWithin(agentMaxClimb, "agentMaxClimb", "a climb", 0, true, kMaxAgentClimb, "m");
+    c.RequireWithin(agentMaxSlope, "agentMaxSlope", "an angle", 0, true, kMaxAgentSlope, "degrees");
+    c.RequireWithin(cellSize, "cellSize", "a cell size", kMinCell, true, kMaxCellSize, "m");
+    c.RequireWithin(cellHeight, "cellHeight", "a cell height", kMinCell, true, kMaxCellHeight, "m");
+    c.RequireWithin(roadCost, "roadCost", "a cost", kMinRoadCost, true, kMaxRoadCost);
 }
 
 void NavSurface::ValidateStarted(LevelCheck& c) const {

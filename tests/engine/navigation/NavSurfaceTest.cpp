@@ -183,6 +183,16 @@ TEST_F(NavFixture, SettingsPastWhatAParkNeedsAreRefused) {
         surface["components"][0][c.field] = c.value;
         EXPECT_EQ(LoadError(t, {Ground(1), surface}), "test.json: /objects/1/components/0/" + std::string(c.field) + ": " + c.expected);
     }
+    const std::vector<Case> agentCases = {
+        {"speed", 1e30, "expected a speed from 0 to 100 m/s"},
+        {"radius", 11, "expected a radius above 0 and at most 10 m"},
+        {"angularSpeed", -1, "expected an angular speed from 0 to 36000 degrees/s"},
+    };
+    for (const Case& c : agentCases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(LoadError(t, {Ground(1), SurfaceObject(2), AgentObject(3, "Walker", Vec3(0, 0, 0), {{c.field, c.value}})}),
+                  "test.json: /objects/2/components/0/" + std::string(c.field) + ": " + c.expected);
+    }
     // The limits themselves are settings a park may use.
     Json widest = SurfaceObject(2);
     widest["components"][0].update({{"agentRadius", 0.5}, {"cellSize", 0.25}, {"agentHeight", 20}, {"agentMaxClimb", 10},
