@@ -11,7 +11,8 @@ targets=("${@:2}")
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  cmake ninja-build g++ clang pkg-config git ccache
+  # libclang-rt-14-dev: libFuzzer and Clang's sanitizer runtimes, for scripts/fuzz.sh.
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsqlite3-dev sqlite3
