@@ -11,7 +11,9 @@ targets=("${@:2}")
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  cmake ninja-build g++ clang pkg-config git ccache python3
+  # libclang-rt-14-dev: libFuzzer and Clang's sanitizer runtimes, for scripts/fuzz.sh;
+  # python3: the level and docs-figure scripts and their tests.
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsqlite3-dev sqlite3

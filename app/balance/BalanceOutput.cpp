@@ -126,7 +126,10 @@ void WriteBalanceCsv(std::ostream& out, const std::vector<SeedRun>& runs) {
             const double to = m.minute * kSecondsPerMinute;
             const double waiting = previous ? run.WaitingWithin(to - kSecondsPerMinute, to) : 0;
             out << seed << ',' << minute << ",nothingAffordable,,," << Fixed(waiting, 0) << '\n';
-            for (const auto& [id, name] : run.pileNames) {
+            for (const auto& pile : run.pileNames) {
+                // A copy, not the binding: clang 14 cannot capture a structured binding.
+                const auto id = pile.first;
+                const auto& name = pile.second;
                 auto paid = [id](const SeedRun::Minute* at) {
                     if (!at) return 0LL;
                     auto it = at->paidByPile.find(id);

@@ -31,6 +31,7 @@ int ObjectId(const json& v, const std::string& file, const std::string& path) {
 InputScript InputScript::Parse(const json& steps, const std::string& file) {
     if (!steps.is_array()) Fail(file, "/", "expected an array of timed steps");
     InputScript script;
+    script.file_ = file;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string path = "/" + std::to_string(i);
         const json& s = steps[i];
@@ -39,6 +40,7 @@ InputScript InputScript::Parse(const json& steps, const std::string& file) {
             Fail(file, path + "/at", "expected the step's time in seconds (>= 0)");
         InputStep step;
         step.at = s["at"].get<double>();
+        step.index = i;
         int kinds = 0;
         if (auto it = s.find("stick"); it != s.end()) {
             ++kinds;
@@ -97,6 +99,11 @@ void InputScript::ApplyDue(eng::Runtime& runtime, const InputDriver& driver, dou
     while (next_ < steps_.size() && steps_[next_].at <= now + eng::Time::kTolerance) {
         const InputStep& s = steps_[next_];
         const std::string where = "input step at " + std::to_string(s.at) + " s: ";
+        const std::string path = "/" + std::to_string(s.index);
+        auto fail = [&](const std::string& key, const std::string& what) {
+            throw InputError(file_ + ": " + path + "/" + key + ": " + what + " when the step came due at " +
+                             std::to_string(runtime.time().unscaledTime()) + " s");
+        };
         switch (s.kind) {
             case InputStep::Kind::Stick:
                 if (driver.setStick) driver.setStick(s.stick);
@@ -107,6 +114,7 @@ void InputScript::ApplyDue(eng::Runtime& runtime, const InputDriver& driver, dou
                 else runtime.log().Warning(where + "this build has no pointer input");
                 break;
             case InputStep::Kind::WalkTo:
+                if (!runtime.scene().FindById(s.object)) fail("walkTo", "no object with id " + std::to_string(s.object));
                 if (!driver.walkTo || !driver.walkTo(s.object))
                     runtime.log().Warning(where + "no player to walk to object " + std::to_string(s.object));
                 break;
@@ -116,10 +124,12 @@ void InputScript::ApplyDue(eng::Runtime& runtime, const InputDriver& driver, dou
                 if (o)
                     for (auto& c : o->components())
                         if (!c->destroyed() && runtime.registry().NameOf(*c) == s.component) { target = c.get(); break; }
-                // What a button bound to the operation does; nothing when its target is gone.
-                if (!target) runtime.log().Warning(where + "object " + std::to_string(s.object) + " has no " + s.component);
-                else if (!target->CallOperation(s.operation))
-                    runtime.log().Warning(where + s.component + " has no operation " + s.operation);
+                // What a button bound to the operation does; a step that finds nothing to press
+                // was written wrong, which a run that went on would hide.
+                if (!o) fail("call/object", "no object with id " + std::to_string(s.object));
+                if (!target) fail("call/component", "object " + std::to_string(s.object) + " has no " + s.component);
+                if (!target->CallOperation(s.operation))
+                    fail("call/operation", s.component + " has no operation " + s.operation);
                 break;
             }
         }

@@ -262,6 +262,9 @@ int RunSim(const SimOptions& options) {
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;
+    } catch (const InputError& e) {
+        std::cerr << "idlepark: " << e.what() << "\n";
+        return 2;
     } catch (const std::runtime_error& e) {
         std::cerr << "idlepark: " << e.what() << "\n";
         // Before the game runs it is the save or the command line (exit 2); past start-up

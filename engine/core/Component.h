@@ -64,6 +64,9 @@ public:
     virtual void Fields(FieldBinder&) {}
     // Checks what level data must hold beyond types (a list that must not be empty, say).
     virtual void Validate(LevelCheck&) const {}
+    // Checks what only the started level shows, once every creation hook of the load has run
+    // (a navigation mesh baked from the level's ground); a failure refuses the level.
+    virtual void ValidateStarted(LevelCheck&) const {}
 
     // Calls an operation bound in Fields; false when there is none of that name.
     bool CallOperation(std::string_view name);

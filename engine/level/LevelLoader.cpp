@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -48,6 +49,10 @@ bool ToFloat(const json& v, float& out) {
 }
 
 constexpr const char* kFloatRange = "a number within the range of a float (about 3.4e38)";
+std::string RotationExpected() {
+    const std::string limit = std::to_string(static_cast<int>(LevelLoader::kMaxEulerDegrees));
+    return "expected Euler angles [x, y, z] in degrees, each within -" + limit + ".." + limit + ", or a quaternion [x, y, z, w]";
+}
 
 // How "#N" references of one build resolve: template-local ids first (the objects of the copy
 // being made), then the scene's own ids.
@@ -135,7 +140,7 @@ protected:
     }
     void OnQuat(const char* name, Quat& v) override {
         if (auto* j = Find(name)) {
-            if (!ParseRotation(*j, v)) Fail(name, "expected Euler angles [x, y, z] in degrees or a quaternion [x, y, z, w]");
+            if (!ParseRotation(*j, v)) Fail(name, RotationExpected());
         }
     }
     void OnEnum(const char* name, int& v, const std::vector<std::pair<const char*, int>>* names) override {
@@ -258,6 +263,8 @@ public:
         for (std::size_t i = 0; i < j.size(); ++i)
             if (!ToFloat(j[i], f[i])) return false;
         if (j.size() == 3) {
+            for (int i = 0; i < 3; ++i)
+                if (std::fabs(f[i]) > LevelLoader::kMaxEulerDegrees) return false;
             out = EulerToQuat(Vec3(f[0], f[1], f[2]));
         } else {
             const Quat q(f[3], f[0], f[1], f[2]);
@@ -384,8 +391,18 @@ public:
             b.CheckAllKeysUsed(registry_.NameOf(*p.component));
         }
         for (auto& [c, file, path] : checks_) {
-            LevelCheck check(file, path);
+            LevelCheck check(file, path, &paths_);
             c->Validate(check);
+        }
+    }
+
+    // After the creation hooks: what only a started level can show (a navigation mesh baked
+    // from its ground). Components a hook destroyed are past checking.
+    void CheckStarted() {
+        for (auto& [c, file, path] : checks_) {
+            if (!c) continue;
+            LevelCheck check(file, path, &paths_);
+            c->ValidateStarted(check);
         }
     }
 
@@ -458,6 +475,8 @@ private:
             return scene_.NextRuntimeId();
         };
         SceneObject& root = BuildTemplate(*t, parent, idFor, scope);
+        // The placement's own transform is the one a level designer edits.
+        paths_.Add(root, {file, path});
         ApplyObjectBasics(root, node, file, path);
         if (auto ov = node.find("override"); ov != node.end()) ApplyOverrides(*ov, file, Join(path, "override"), scope);
         return root;
@@ -495,7 +514,7 @@ private:
         if (auto it = node.find("rotation"); it != node.end()) {
             Quat q;
             if (!ReadBinder::ParseRotation(*it, q))
-                throw LevelError(file, Join(path, "rotation"), "expected Euler angles [x, y, z] in degrees or a quaternion [x, y, z, w]");
+                throw LevelError(file, Join(path, "rotation"), RotationExpected());
             t.SetLocalRotation(q);
         }
         if (auto it = node.find("scale"); it != node.end()) {
@@ -525,6 +544,7 @@ private:
                                  "unknown key; expected id, name, active, position, rotation, scale, components, children, template, idBase, override or a shorthand component key");
         const std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "Object";
         SceneObject& o = scene_.CreateUnborn(name, parent, id);
+        paths_.Add(o, {file, path});
         ApplyObjectBasics(o, node, file, path);
 
         for (auto& [key, type] : registry_.objectKeys()) {
@@ -558,7 +578,8 @@ private:
         Component& ref = *c;
         o.Attach(std::move(c));
         binds_.push_back({&ref, &entry, path, file, &scope, &reserved});
-        checks_.emplace_back(&ref, file, path);
+        checks_.emplace_back(ref.ref(), file, path);
+        paths_.Add(ref, {file, path});
         return ref;
     }
 
@@ -568,7 +589,8 @@ private:
     Scope levelScope_;
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<PendingBind> binds_;
-    std::vector<std::tuple<Component*, std::string, std::string>> checks_;
+    std::vector<std::tuple<Ref<Component>, std::string, std::string>> checks_;
+    LevelPaths paths_;
 };
 
 LevelError TooDeep(const std::string& file, const std::string& path) {
@@ -678,6 +700,78 @@ std::string LineAndColumn(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// The parser's own tree builder, followed event by event so that when the parser gives up on
+// a value (a number past the range of a double) the error can say which value it was: the
+// parser reports only how far it read.
+class PathTrackingSax {
+public:
+    struct Failure {
+        std::size_t position = 0;  // bytes read when the parser gave up
+        std::string token;         // the text it was reading then
+        int id = 0;                // nlohmann's exception id
+        std::string path;          // JSON path of the value being read
+    };
+
+    explicit PathTrackingSax(json& root) : dom_(root, false) {}
+
+    bool null() { return Done(dom_.null()); }
+    bool boolean(bool v) { return Done(dom_.boolean(v)); }
+    bool number_integer(json::number_integer_t v) { return Done(dom_.number_integer(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return Done(dom_.number_unsigned(v)); }
+    bool number_float(json::number_float_t v, const json::string_t& s) { return Done(dom_.number_float(v, s)); }
+    bool string(json::string_t& v) { return Done(dom_.string(v)); }
+    bool binary(json::binary_t& v) { return Done(dom_.binary(v)); }
+    bool start_object(std::size_t n) {
+        frames_.push_back({false, 0, {}});
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& k) {
+        frames_.back().key = k;
+        return dom_.key(k);
+    }
+    bool end_object() {
+        frames_.pop_back();
+        return Done(dom_.end_object());
+    }
+    bool start_array(std::size_t n) {
+        frames_.push_back({true, 0, {}});
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        frames_.pop_back();
+        return Done(dom_.end_array());
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+        failure = Failure{position, token, e.id, Path()};
+        return false;
+    }
+
+    std::optional<Failure> failure;
+
+private:
+    struct Frame {
+        bool array;
+        std::size_t index;  // elements of an array read so far: the index of the next
+        std::string key;    // the key of an object's value being read
+    };
+    // A value is complete: the next element of its array has the next index.
+    bool Done(bool ok) {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+        return ok;
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Frame& f : frames_) path = f.array ? Join(path, f.index) : Join(path, f.key);
+        return path;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::vector<Frame> frames_;
+};
+
+// nlohmann's id for a number the parser read but no double holds.
+constexpr int kJsonNumberOverflow = 406;
+
 }  // namespace
 
 std::string LevelLoader::Resolve(const std::string& levelsDir, const std::string& nameOrPath) {
@@ -694,14 +788,17 @@ void LevelLoader::Install(Runtime& runtime, const std::string& levelsDir) {
 nlohmann::json LevelLoader::ParseJsonText(const std::string& text, const std::string& file) {
     if (const std::size_t at = FirstTooDeep(text, kMaxJsonDepth); at != std::string::npos)
         throw LevelError(file, "", "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + LineAndColumn(text, at));
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw LevelError(file, "", "not valid JSON at " + LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0));
-    } catch (const json::exception& e) {
-        // The parser's other complaint: a number beyond the range of a double (1e400).
-        throw LevelError(file, "", std::string("a number beyond the range of a double: ") + e.what());
+    json root;
+    PathTrackingSax sax(root);
+    if (json::sax_parse(text, &sax) || !sax.failure) return root;
+    const PathTrackingSax::Failure& f = *sax.failure;
+    if (f.id == kJsonNumberOverflow) {
+        // The parser has read the whole number when it gives up: the number starts where its
+        // text does.
+        const std::size_t start = f.position >= f.token.size() ? f.position - f.token.size() : 0;
+        throw LevelError(file, f.path, "a number beyond the range of a double (" + f.token + ") at " + LineAndColumn(text, start));
     }
+    throw LevelError(file, "", "not valid JSON at " + LineAndColumn(text, f.position > 0 ? f.position - 1 : 0));
 }
 
 void LevelLoader::LoadFile(Runtime& runtime, const std::string& path) {
@@ -753,6 +850,7 @@ void LevelLoader::LoadJson(Runtime& runtime, const json& level, const std::strin
             roots.push_back(&builder.BuildLevelObject(objects[i], file, Join("/objects", i), nullptr));
         builder.BindAll();
         scene.Birth(roots);
+        builder.CheckStarted();
     } catch (...) {
         scene.DestroyAll();
         throw;

@@ -43,6 +43,10 @@ public:
     // [Units: m] Positions stay within this distance of the origin on each axis; navigation
     // and physics grids are sized from them.
     static constexpr float kMaxWorldCoordinate = 100000;
+    // [Units: degrees] Euler angles stay within this of 0 on each axis: a hundred turns, more
+    // than any level turns a thing. Past it a float angle keeps no hundredth of a degree, and
+    // 1e30 degrees points an object anywhere (ground turned on its side, say).
+    static constexpr float kMaxEulerDegrees = 36000;
 
     // Makes runtime.LoadScene(name) read `<levelsDir>/<name>.json` (or `name` itself when it
     // is a path to a .json file).

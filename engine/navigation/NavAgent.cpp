@@ -1,4 +1,5 @@
 #include "engine/navigation/NavAgent.h"
+#include "engine/navigation/NavSurface.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/level/LevelError.h"
@@ -41,12 +42,12 @@ void NavAgent::Fields(FieldBinder& b) {
 }
 
 void NavAgent::Validate(LevelCheck& c) const {
-    c.Require(speed >= 0, "speed", "a speed of 0 or more");
-    c.Require(acceleration >= 0, "acceleration", "an acceleration of 0 or more");
-    c.Require(angularSpeed >= 0, "angularSpeed", "an angular speed of 0 or more");
-    c.Require(stoppingDistance >= 0, "stoppingDistance", "a distance of 0 or more");
-    c.Require(radius > 0, "radius", "a radius above 0");
-    c.Require(height > 0, "height", "a height above 0");
+    c.RequireWithin(speed, "speed", "a speed", 0, true, kMaxSpeed, "m/s");
+    c.RequireWithin(acceleration, "acceleration", "an acceleration", 0, true, kMaxAcceleration, "m/s^2");
+    c.RequireWithin(angularSpeed, "angularSpeed", "an angular speed", 0, true, kMaxAngularSpeed, "degrees/s");
+    c.RequireWithin(stoppingDistance, "stoppingDistance", "a distance", 0, true, kMaxStoppingDistance, "m");
+    c.RequireWithin(radius, "radius", "a radius", 0, false, NavSurface::kMaxAgentRadius, "m");
+    c.RequireWithin(height, "height", "a height", 0, false, NavSurface::kMaxAgentHeight, "m");
 }
 
 }  // namespace eng

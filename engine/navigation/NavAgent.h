@@ -29,18 +29,25 @@ struct EnumNames<NavAvoidance> {
 // warps the agent there and clears its path; writing only its rotation does neither.
 class NavAgent : public Component {
 public:
-    // [Units: m/s] [Limit: >= 0] Top walking speed.
+    // Upper limits far past any walker of a park (a visitor walks at 3.5 m/s), which keep the
+    // crowd's steering in numbers it can step with; radius and height take the surface's.
+    static constexpr float kMaxSpeed = 100;
+    static constexpr float kMaxAcceleration = 1000;
+    static constexpr float kMaxAngularSpeed = 36000;
+    static constexpr float kMaxStoppingDistance = 1000;
+
+    // [Units: m/s] [Limit: 0..100] Top walking speed.
     float speed = 3.5f;
-    // [Units: m/s^2] [Limit: >= 0] How fast it gets up to speed and turns its velocity.
+    // [Units: m/s^2] [Limit: 0..1000] How fast it gets up to speed and turns its velocity.
     float acceleration = 8.0f;
-    // [Units: degrees/s] [Limit: >= 0] How fast its facing follows its motion.
+    // [Units: degrees/s] [Limit: 0..36000] How fast its facing follows its motion.
     float angularSpeed = 120.0f;
-    // [Units: m] [Limit: >= 0] It stops this far along the path short of its destination;
+    // [Units: m] [Limit: 0..1000] It stops this far along the path short of its destination;
     // remainingDistance() is at most this once it has stopped.
     float stoppingDistance = 0.0f;
-    // [Units: m] [Limit: > 0] Its body, for keeping apart from other agents.
+    // [Units: m] [Limit: > 0, <= 10] Its body, for keeping apart from other agents.
     float radius = 0.5f;
-    // [Units: m] [Limit: > 0]
+    // [Units: m] [Limit: > 0, <= 20]
     float height = 2.0f;
     // Holds it where it is (at once) while keeping its path; cleared, it walks on.
     bool isStopped = false;

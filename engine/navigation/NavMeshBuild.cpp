@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -44,6 +45,28 @@ constexpr double kMaxGridCells = 2048.0 * 2048.0;
 constexpr float kMaxBuildSpan = 200000.0f;
 // [Units: cells] Far above float error in a height, far below anything a level means.
 constexpr float kGridFloorLift = 1e-3f;
+// [Units: cells] The most cells an agent setting turns into: far past any park (a 10 m radius
+// at the finest cell is 1,000), and far inside an int however the setting was made.
+constexpr float kMaxSettingCells = 1 << 20;
+
+// A length in cells, rounded as `round` says, within 0..kMaxSettingCells.
+template <class Round>
+int Cells(float metres, float cell, Round round) {
+    return static_cast<int>(std::clamp(round(metres / cell), 0.0f, kMaxSettingCells));
+}
+float Up(float x) { return std::ceil(x); }
+float Down(float x) { return std::floor(x); }
+
+// Why a bake gave no mesh, in words a level designer can act on.
+constexpr const char* kNoGround = "no active NavModifier adds ground (one scaled to 0 adds none)";
+constexpr const char* kTooWide = "the ground and obstacles span farther on an axis than twice the largest coordinate of a level";
+constexpr const char* kBelowOneCell = "the ground is narrower than one cell (cellSize)";
+constexpr const char* kTooSteep = "every face of the ground is steeper than agentMaxSlope";
+constexpr const char* kNothingLeft =
+    "no ground is left walkable once agentRadius is kept from its edges and obstacles, and places lower than "
+    "agentHeight or smaller than 1 m2 are dropped";
+constexpr const char* kRecastFailed = "Recast could not build the mesh (out of memory?)";
+constexpr const char* kCancelled = "the build was cancelled";
 
 // Each stage allocates and frees its own Recast object; this keeps that in one place.
 template <class T, void (*Free)(T*)>
@@ -118,11 +141,12 @@ struct BakedData {
     unsigned char* Release() { return std::exchange(data, nullptr); }
 };
 
-// The whole Recast pipeline up to Detour's tile data; false when nothing is walkable, the
-// geometry spans more than any grid can hold, or the build was cancelled.
-bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const std::atomic<bool>* cancel,
-          BakedData& out) {
-    if (geometry.empty()) return false;
+// The whole Recast pipeline up to Detour's tile data. Returns why there is none (nothing is
+// walkable, the geometry spans more than any grid can hold, the build was cancelled), or
+// nullptr when `out` holds the tile.
+const char* Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const std::atomic<bool>* cancel,
+                 BakedData& out) {
+    if (geometry.empty()) return kNoGround;
 
     rcContext ctx(false);
     rcConfig cfg{};
@@ -135,7 +159,7 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
     rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
     for (int axis = 0; axis < 3; ++axis)
         if (!std::isfinite(cfg.bmin[axis]) || !std::isfinite(cfg.bmax[axis]) || cfg.bmax[axis] - cfg.bmin[axis] > kMaxBuildSpan)
-            return false;
+            return kTooWide;
     // Aligning the floor of the grid to whole cells keeps ground at a whole-cell height
     // (0 in every park) exactly where it is: voxel tops round up, and without the small
     // lift of the floor float error would round a whole-cell top up by one more cell.
@@ -147,13 +171,15 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
         cfg.cs *= static_cast<float>(std::sqrt(cells / kMaxGridCells));
         rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     }
-    cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(settings.agentHeight / cfg.ch)));
-    cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(settings.agentMaxClimb / cfg.ch)));
-    cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(settings.agentRadius / cfg.cs)));
-    cfg.maxEdgeLen = static_cast<int>(kMaxEdgeLength / cfg.cs);
+    // Recast's rasteriser indexes the grid without checking that it has a cell at all.
+    if (cfg.width < 1 || cfg.height < 1) return kBelowOneCell;
+    cfg.walkableHeight = std::max(3, Cells(settings.agentHeight, cfg.ch, Up));
+    cfg.walkableClimb = Cells(settings.agentMaxClimb, cfg.ch, Down);
+    cfg.walkableRadius = Cells(settings.agentRadius, cfg.cs, Up);
+    cfg.maxEdgeLen = Cells(kMaxEdgeLength, cfg.cs, Down);
     cfg.maxSimplificationError = kMaxSimplificationError;
-    cfg.minRegionArea = static_cast<int>(kMinRegionArea / (cfg.cs * cfg.cs));
-    cfg.mergeRegionArea = static_cast<int>(kMergeRegionArea / (cfg.cs * cfg.cs));
+    cfg.minRegionArea = Cells(kMinRegionArea, cfg.cs * cfg.cs, Down);
+    cfg.mergeRegionArea = Cells(kMergeRegionArea, cfg.cs * cfg.cs, Down);
     cfg.maxVertsPerPoly = kVertsPerPoly;
     cfg.detailSampleDist = cfg.cs * kDetailSampleCells;
     cfg.detailSampleMaxError = cfg.ch;
@@ -176,21 +202,22 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
         groundTris.insert(groundTris.end(), t, t + 3);
         groundAreas.push_back(len > 0 && n.y / len >= minUp ? RC_WALKABLE_AREA : RC_NULL_AREA);
     }
+    if (groundAreas.empty()) return kNoGround;
+    if (std::find(groundAreas.begin(), groundAreas.end(), RC_WALKABLE_AREA) == groundAreas.end()) return kTooSteep;
 
     Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
     if (!solid.p || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return false;
+        return kRecastFailed;
     // Ground first, obstacles after: where spans merge, the one added last decides a tie of
     // heights, and an obstacle must never leave the ground under it walkable.
-    if (!groundAreas.empty() &&
-        !rcRasterizeTriangles(&ctx, verts, nverts, groundTris.data(), groundAreas.data(),
+    if (!rcRasterizeTriangles(&ctx, verts, nverts, groundTris.data(), groundAreas.data(),
                               static_cast<int>(groundAreas.size()), *solid, cfg.walkableClimb))
-        return false;
+        return kRecastFailed;
     if (!obstacleAreas.empty() &&
         !rcRasterizeTriangles(&ctx, verts, nverts, obstacleTris.data(), obstacleAreas.data(),
                               static_cast<int>(obstacleAreas.size()), *solid, 0))
-        return false;
-    if (Cancelled(cancel)) return false;
+        return kRecastFailed;
+    if (Cancelled(cancel)) return kCancelled;
 
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
@@ -198,7 +225,7 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
 
     Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
     if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-        return false;
+        return kRecastFailed;
     // Blank obstacle footprints before the erosion, so agents keep their radius from them too.
     // The range reaches down by a climb so an obstacle resting on the ground covers it, and
     // up by a cell so ground level with a flat obstacle's top (rounded up) is covered too.
@@ -218,22 +245,23 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
         rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(road.outline.size()), road.minY - climb - cfg.ch,
                              road.maxY + cfg.ch, kNavRoadArea, *chf);
     }
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
-    if (Cancelled(cancel)) return false;
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return kRecastFailed;
+    if (Cancelled(cancel)) return kCancelled;
 
-    if (!rcBuildDistanceField(&ctx, *chf)) return false;
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
-    if (Cancelled(cancel)) return false;
+    if (!rcBuildDistanceField(&ctx, *chf)) return kRecastFailed;
+    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return kRecastFailed;
+    if (Cancelled(cancel)) return kCancelled;
 
     Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
-    if (!cset.p || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
-    if (cset.p->nconts == 0) return false;
+    if (!cset.p || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return kRecastFailed;
+    if (cset.p->nconts == 0) return kNothingLeft;
     Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-    if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
+    if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return kRecastFailed;
     Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
     if (!dmesh.p || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return false;
-    if (Cancelled(cancel) || pmesh.p->npolys == 0) return false;
+        return kRecastFailed;
+    if (Cancelled(cancel)) return kCancelled;
+    if (pmesh.p->npolys == 0) return kNothingLeft;
 
     for (int i = 0; i < pmesh.p->npolys; ++i) pmesh.p->flags[i] = pmesh.p->areas[i] != RC_NULL_AREA ? kNavWalkFlag : 0;
 
@@ -259,7 +287,8 @@ bool Bake(const NavGeometry& geometry, const NavBuildSettings& settings, const s
     params.ch = cfg.ch;
     params.buildBvTree = true;
 
-    return dtCreateNavMeshData(&params, &out.data, &out.size);
+    // Detour refuses a mesh past its 16-bit vertex indices.
+    return dtCreateNavMeshData(&params, &out.data, &out.size) ? nullptr : "Detour could not take the mesh (too many vertices)";
 }
 
 // A mesh, its query object and (when asked) a crowd over baked tile data.
@@ -420,23 +449,37 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+namespace {
+void Say(std::string* failure, const char* why) {
+    if (failure) *failure = why ? why : "";
+}
+constexpr const char* kDetourFailed = "Detour could not load the mesh (out of memory?)";
+}  // namespace
+
 std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
-                                             CrowdSize crowdSize, const std::atomic<bool>* cancel) {
+                                             CrowdSize crowdSize, const std::atomic<bool>* cancel, std::string* failure) {
     const auto start = std::chrono::steady_clock::now();
     BakedData baked;
-    if (!Bake(geometry, settings, cancel, baked)) return nullptr;
+    const char* why = Bake(geometry, settings, cancel, baked);
+    Say(failure, why);
+    if (why) return nullptr;
     auto bundle = Wrap(baked, geometry, settings, crowdSize);
     if (bundle) bundle->buildSeconds = Since(start);
+    else Say(failure, kDetourFailed);
     return bundle;
 }
 
 std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
                                                    CrowdSize crowdSize, const std::filesystem::path& cacheFolder,
-                                                   bool* fromCache) {
+                                                   bool* fromCache, std::string* failure) {
     if (fromCache) *fromCache = false;
-    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, nullptr);
+    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, nullptr, failure);
     const auto start = std::chrono::steady_clock::now();
-    if (geometry.empty()) return nullptr;
+    Say(failure, nullptr);
+    if (geometry.empty()) {
+        Say(failure, kNoGround);
+        return nullptr;
+    }
     const std::uint64_t key = KeyOf(geometry, settings);
     const std::filesystem::path file = CacheFile(cacheFolder, key);
     BakedData baked;
@@ -448,10 +491,14 @@ std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, c
         }
         dtFree(baked.Release());
     }
-    if (!Bake(geometry, settings, nullptr, baked)) return nullptr;
+    if (const char* why = Bake(geometry, settings, nullptr, baked)) {
+        Say(failure, why);
+        return nullptr;
+    }
     WriteCache(file, key, baked);
     auto bundle = Wrap(baked, geometry, settings, crowdSize);
     if (bundle) bundle->buildSeconds = Since(start);
+    else Say(failure, kDetourFailed);
     return bundle;
 }
 

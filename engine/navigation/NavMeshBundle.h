@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace eng {
 
@@ -50,16 +51,18 @@ struct CrowdSize {
 
 // Runs the whole Recast pipeline and wraps the result for Detour. Touches nothing but its
 // arguments, so it runs on any thread. Returns nullptr when there is nothing walkable or
-// when `cancel` turns true between stages.
+// when `cancel` turns true between stages, and then says why in `failure` (emptied when a
+// mesh was built).
 std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
-                                             CrowdSize crowd, const std::atomic<bool>* cancel);
+                                             CrowdSize crowd, const std::atomic<bool>* cancel,
+                                             std::string* failure = nullptr);
 
 // BuildNavMesh through a cache of baked meshes in `cacheFolder` (none when empty): the file is
 // named by a hash of the geometry, the settings and the cache's format version, read when
 // present and sound, and written after a bake otherwise. `fromCache` says which happened.
 std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
                                                    CrowdSize crowd, const std::filesystem::path& cacheFolder,
-                                                   bool* fromCache = nullptr);
+                                                   bool* fromCache = nullptr, std::string* failure = nullptr);
 
 // A fresh crowd on `bundle`'s mesh (replacing any it had), with the module's avoidance presets.
 bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size);

@@ -36,6 +36,13 @@ public:
     bool Shape(ShapeDesc& out) const;
 
     void Fields(FieldBinder& b) override;
+    // The shape, where the object and its parents put it, stays within the level's largest
+    // coordinate: the bake's grid cannot hold more, and a ground past it would bake no mesh.
+    void Validate(LevelCheck& c) const override;
+
+private:
+    // The component that gives the shape when the modifier has none of its own.
+    const ShapeProvider* Provider() const;
 };
 
 }  // namespace eng

@@ -7,6 +7,8 @@
 #include "engine/navigation/NavModifier.h"
 #include "engine/navigation/NavigationWorld.h"
 
+#include <string>
+
 namespace eng {
 
 NavigationWorld& NavSurface::world() const { return runtime().System<NavigationWorld>(); }
@@ -40,7 +42,9 @@ NavGeometry NavSurface::CollectGeometry() const {
 void NavSurface::Bake() {
     NavigationWorld& w = world();
     bool fromCache = false;
-    auto bundle = BuildNavMeshCached(CollectGeometry(), settings(), w.crowdSizeForBuild(), w.bakeCacheFolder(), &fromCache);
+    auto bundle = BuildNavMeshCached(CollectGeometry(), settings(), w.crowdSizeForBuild(), w.bakeCacheFolder(), &fromCache,
+                                     &bakeFailure_);
+    baked_ = true;
     if (fromCache) ++w.stats_.bakesFromCache;
     w.Install(*this, std::move(bundle), true);
 }
@@ -70,13 +74,18 @@ void NavSurface::Fields(FieldBinder& b) {
 }
 
 void NavSurface::Validate(LevelCheck& c) const {
-    c.Require(agentRadius > 0, "agentRadius", "a radius above 0");
-    c.Require(agentHeight > 0, "agentHeight", "a height above 0");
-    c.Require(agentMaxClimb >= 0, "agentMaxClimb", "a climb of 0 or more");
-    c.Require(agentMaxSlope >= 0 && agentMaxSlope < 90, "agentMaxSlope", "an angle from 0 up to 90 degrees");
-    c.Require(cellSize > 0, "cellSize", "a cell size above 0");
-    c.Require(cellHeight > 0, "cellHeight", "a cell height above 0");
-    c.Require(roadCost > 0, "roadCost", "a cost above 0");
+    c.RequireWithin(agentRadius, "agentRadius", "a radius", 0, false, kMaxAgentRadius, "m");
+    c.RequireWithin(agentHeight, "agentHeight", "a height", 0, false, kMaxAgentHeight, "m");
+    c.RequireWithin(agentMaxClimb, "agentMaxClimb", "a climb", 0, true, kMaxAgentClimb, "m");
+    c.RequireWithin(agentMaxSlope, "agentMaxSlope", "an angle", 0, true, kMaxAgentSlope, "degrees");
+    c.RequireWithin(cellSize, "cellSize", "a cell size", kMinCell, true, kMaxCellSize, "m");
+    c.RequireWithin(cellHeight, "cellHeight", "a cell height", kMinCell, true, kMaxCellHeight, "m");
+    c.RequireWithin(roadCost, "roadCost", "a cost", kMinRoadCost, true, kMaxRoadCost);
+}
+
+void NavSurface::ValidateStarted(LevelCheck& c) const {
+    if (!isActiveAndEnabled() || !baked_ || bakeFailure_.empty()) return;
+    c.Fail("", "the navigation mesh has no walkable ground, so no visitor could walk the park: " + bakeFailure_);
 }
 
 }  // namespace eng

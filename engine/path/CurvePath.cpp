@@ -2,7 +2,11 @@
 
 #include "engine/core/Transform.h"
 #include "engine/level/LevelError.h"
+#include "engine/level/LevelLoader.h"
 #include "engine/path/BezierCurve.h"
+
+#include <algorithm>
+#include <string>
 
 namespace eng {
 
@@ -36,7 +40,13 @@ void CurvePath::Fields(FieldBinder& b) {
 }
 
 void CurvePath::Validate(LevelCheck& c) const {
-    c.Require(autoControlLength >= 0, "autoControlLength", "a share >= 0");
+    c.RequireWithin(autoControlLength, "autoControlLength", "a share", 0, true, kMaxControlLength);
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const Vec3 off = glm::abs(anchors[i]);
+        c.Require(std::max({off.x, off.y, off.z}) <= LevelLoader::kMaxWorldCoordinate, "anchors/" + std::to_string(i),
+                  "an anchor within " + std::to_string(static_cast<int>(LevelLoader::kMaxWorldCoordinate)) +
+                      " m of the object on each axis");
+    }
     c.Require(maxAngleError > 0, "maxAngleError", "an angle > 0 degrees");
 }
 

@@ -14,12 +14,15 @@ namespace eng {
 // the next query.
 class CurvePath : public Component {
 public:
-    std::vector<Vec3> anchors;  // [Units: m, local] at least two distinct ones make a path
+    std::vector<Vec3> anchors;  // [Units: m, local] [Limit: within 100000 of 0] at least two distinct ones make a path
     // [Units: degrees] Turn of the path's normals about its direction from the sideways axis;
     // 90 keeps objects placed on a flat road upright.
     float globalNormalsAngle = 0;
+    // Past a handle as long as the distance to the neighbour the curve loops back on itself.
+    static constexpr float kMaxControlLength = 1;
+
     // Handle length of each anchor as a share of the distance to its neighbour: small values
-    // give nearly straight runs between anchors, 0.3 a gently rounded curve. [Limit: >= 0]
+    // give nearly straight runs between anchors, 0.3 a gently rounded curve. [Limit: 0..1]
     float autoControlLength = 0.3f;
     // [Units: degrees] [Limit: > 0] Largest turn of direction between vertex path points.
     float maxAngleError = VertexPath::kDefaultMaxAngleError;

@@ -14,6 +14,10 @@ namespace {
 constexpr float kSampleSpacing = 0.05f;
 // Fine samples per segment, at least, so a short tight bend still gets its vertices.
 constexpr int kMinSamplesPerSegment = 16;
+// Evenly spaced samples a segment takes at most: 3 km of road at full spacing. A longer one
+// (control points far outside the world) is sampled more coarsely rather than counted past
+// an int or sampled for minutes.
+constexpr float kMaxSamplesPerSegment = 65536;
 // [Units: m] Samples closer than this to the one before add no direction.
 constexpr float kSamePoint = 1e-6f;
 // Fine samples turn by at most this share of the allowed error between them, so the vertex
@@ -89,7 +93,8 @@ VertexPath::VertexPath(const BezierCurve& curve, float maxAngleError, float norm
     for (int s = 0; s < curve.segmentCount(); ++s) {
         float net = 0;
         for (int k = 0; k < 3; ++k) net += glm::length(cp[3 * s + k + 1] - cp[3 * s + k]);
-        const int steps = std::max(kMinSamplesPerSegment, static_cast<int>(std::ceil(net / kSampleSpacing)));
+        const int steps = std::max(kMinSamplesPerSegment,
+                                   static_cast<int>(std::min(std::ceil(net / kSampleSpacing), kMaxSamplesPerSegment)));
         for (int k = 1; k <= steps; ++k)
             Refine(curve, s, static_cast<float>(k - 1) / static_cast<float>(steps), static_cast<float>(k) / static_cast<float>(steps),
                    maxTurn * kFineTurnShare, 0, add);

@@ -3,6 +3,10 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/level/LevelError.h"
+
+#include <algorithm>
+#include <string>
 
 namespace eng {
 
@@ -25,6 +29,27 @@ RigidBody* Collider::attachedRigidBody() const {
 SceneObject& Collider::body() const {
     RigidBody* rb = attachedRigidBody();
     return rb ? rb->object() : object();
+}
+
+void Collider::Validate(LevelCheck& c) const {
+    const std::string limit = std::to_string(static_cast<int>(kMaxExtent));
+    const ColliderGeometry g = Geometry();
+    switch (g.kind) {
+        case ColliderGeometry::Kind::Box:
+            c.Require(std::max({g.size.x, g.size.y, g.size.z}) <= kMaxExtent, "size", "extents of at most " + limit + " m");
+            break;
+        case ColliderGeometry::Kind::Sphere:
+            c.Require(g.size.x <= kMaxExtent, "radius", "a radius of at most " + limit + " m");
+            break;
+        case ColliderGeometry::Kind::Capsule:
+            c.Require(g.size.x <= kMaxExtent, "radius", "a radius of at most " + limit + " m");
+            c.Require(g.size.y <= kMaxExtent, "height", "a height of at most " + limit + " m");
+            break;
+    }
+    const Vec3 off = glm::abs(center);
+    c.Require(std::max({off.x, off.y, off.z}) <= LevelLoader::kMaxWorldCoordinate, "center",
+              "a centre at most " + std::to_string(static_cast<int>(LevelLoader::kMaxWorldCoordinate)) +
+                  " m from the object on each axis");
 }
 
 ShapeDesc Collider::LocalShape() const {

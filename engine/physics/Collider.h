@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/ShapeProvider.h"
+#include "engine/level/LevelLoader.h"
 
 #include <cstdint>
 
@@ -33,8 +34,13 @@ public:
     Collider();
     ~Collider() override;
 
+    // [Units: m] The largest extent, radius or height a collider takes: the width of the
+    // world a level may place things in.
+    static constexpr float kMaxExtent = 2 * LevelLoader::kMaxWorldCoordinate;
+
     bool isTrigger = false;
-    // [Units: m, local] Offset of the shape's centre from the object's origin.
+    // [Units: m, local] [Limit: within 100000 of 0 on each axis] Offset of the shape's centre
+    // from the object's origin.
     Vec3 center{0, 0, 0};
 
     // The object carrying this collider's rigid body, or the collider's own object when static.
@@ -46,6 +52,9 @@ public:
     ShapeDesc LocalShape() const override;
 
     void Fields(FieldBinder& b) override;
+    // Sizes no wider than the world and a centre inside it: past them (a box of 1e30) the
+    // broadphase loses every contact of the level without a word.
+    void Validate(LevelCheck& c) const override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -73,7 +73,7 @@ TEST_F(SimCommandTest, FiveSecondRunStartsUpIntoThePark) {
 }
 
 TEST_F(SimCommandTest, SameLevelSeedAndInputGiveTheSameChecksum) {
-    Write("input.json", R"([{"at": 0.5, "call": {"object": 1, "component": "GameManager", "operation": "None"}}])");
+    Write("input.json", R"([{"at": 0.5, "stick": [0.5, 0]}, {"at": 1.5, "stick": [0, 0]}])");
     SimOptions a = Options(3, "a.json");
     a.inputPath = (dir / "input.json").string();
     SimOptions b = a;
@@ -276,7 +276,8 @@ TEST_F(SimCommandTest, InputStepsAreCheckedWithFileAndPath) {
         InputScript::Load((dir / "huge.json").string());
         ADD_FAILURE() << "accepted a time past the range of a double";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find((dir / "huge.json").string() + ": /: a number beyond the range of a double"),
+        EXPECT_NE(std::string(e.what()).find((dir / "huge.json").string() +
+                                             ": /0/at: a number beyond the range of a double (1e999) at line 1, column 9"),
                   std::string::npos)
             << e.what();
     }

@@ -200,7 +200,10 @@ TEST_F(LevelLoaderTest, FileTextPastTheParsersLimitsIsALoadError) {
     };
     const std::vector<Case> cases = {
         {"a number past double range", R"({"format": 1, "scene": "T", "objects": [{"id": 1, "position": [0, 1e400, 0]}]})",
-         ": /: a number beyond the range of a double"},
+         ": /objects/0/position/1: a number beyond the range of a double (1e400) at line 1, column 67"},
+        {"a number past double range on a later line",
+         "{\"format\": 1,\n \"scene\": \"T\",\n \"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Sample\", \"speed\": -2e999}]}]}",
+         ": /objects/0/components/0/speed: a number beyond the range of a double (-2e999) at line 3, column 67"},
         {"nesting past the limit", "{\"format\": 1, \"scene\": \"T\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": /: JSON nested deeper than 256 levels at line 1, column"},
     };

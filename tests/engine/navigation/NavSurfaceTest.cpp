@@ -83,12 +83,121 @@ TEST_F(NavFixture, SteepGroundIsNotWalkable) {
     EXPECT_TRUE(Walkable(Vec3(20, 0.5f, 0), 0.5f));
 }
 
-TEST_F(NavFixture, NoWalkableGroundMeansNoMeshAndAgentsOff) {
-    Load({SurfaceObject(2), AgentObject(10, "Walker", Vec3(0, 0, 0))});
+// What the loader says about a level, or "" when it loads.
+std::string LoadError(TestRuntime& t, std::vector<Json> objects) {
+    try {
+        t.LoadLevel(Level(std::move(objects)));
+    } catch (const LevelError& e) {
+        EXPECT_TRUE(t.scene().objects().empty());
+        return e.what();
+    }
+    return "";
+}
+
+TEST_F(NavFixture, ALevelWhoseGroundBakesNoMeshIsALoadErrorAtTheSurface) {
+    const std::string noMesh = "test.json: /objects/1/components/0: the navigation mesh has no walkable ground, so no visitor could walk the park: ";
+    Json flattened = Ground(1);
+    flattened["scale"] = 0;
+    Json ramp = {{"id", 1}, {"name", "Ramp"}, {"rotation", {60, 0, 0}},
+                 {"components", {{{"type", "NavModifier"}, {"area", "Walkable"}, {"size", {20, 0, 20}}}}}};
+    struct Case {
+        const char* name;
+        Json ground;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"NoGroundAtAll", Wall(1, "OnlyAWall", Vec3(0, 1, 0), Vec3(2, 2, 2)), "no active NavModifier adds ground"},
+        {"GroundScaledToNothing", flattened, "no active NavModifier adds ground"},
+        {"GroundTooSteep", ramp, "every face of the ground is steeper than agentMaxSlope"},
+        {"GroundNarrowerThanTheAgent", Ground(1, 0.6f), "no ground is left walkable once agentRadius is kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = LoadError(t, {c.ground, SurfaceObject(2), AgentObject(10, "Walker", Vec3(0, 0, 0))});
+        EXPECT_EQ(error.rfind(noMesh + c.says, 0), 0u) << error;
+    }
+}
+
+TEST_F(NavFixture, GroundTakenAwayInPlayLeavesNoMeshAndAgentsOff) {
+    Load({Ground(1), SurfaceObject(2), AgentObject(10, "Walker", Vec3(0, 0, 0))});
+    ASSERT_TRUE(Agent("Walker").isOnNavMesh());
+    Object("Ground").SetActive(false);
+    auto op = Object("Surface").GetComponent<NavSurface>()->UpdateAsync();
+    t.Frames(2);
+    ASSERT_TRUE(op->isDone());
     EXPECT_FALSE(world().hasMesh());
     EXPECT_FALSE(Agent("Walker").isOnNavMesh());
     EXPECT_FALSE(Agent("Walker").SetDestination(Vec3(1, 0, 0)));
     t.Frames(5);
+}
+
+TEST_F(NavFixture, GeometryPastTheWorldIsRefusedWhereItIsWritten) {
+    Json hugeBox = Ground(1);
+    hugeBox["components"][0]["size"] = {1e30, 1, 1e30};
+    Json parent = {{"id", 1}, {"name", "Parent"}, {"scale", 1000}, {"children", {Ground(3, 300)}}};
+    Json farParent = {{"id", 1}, {"name", "FarParent"}, {"position", {90000, 0, 0}}, {"children", {Ground(3)}}};
+    farParent["children"][0]["position"] = {20000, -0.5, 0};
+    struct Case {
+        const char* name;
+        Json ground;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"ItsShapeProvider", hugeBox, "/objects/0/components/0"},
+        {"ItsOwnBox", Wall(1, "Wide", Vec3(0, 1, 0), Vec3(3e5, 2, 2)), "/objects/0/components/0/size"},
+        {"AParentsScale", parent, "/objects/0/scale"},
+        // The child alone stays inside; its parent's position takes it out.
+        {"APositionThatAddsUpUnderAFarParent", farParent, "/objects/0/position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = LoadError(t, {c.ground, SurfaceObject(2)});
+        EXPECT_EQ(error.rfind("test.json: " + c.path + ": expected ground and obstacles of the navigation mesh within 100000 m", 0), 0u)
+            << error;
+    }
+    // Right at the edge of the world still bakes.
+    Json edge = Ground(1, 20);
+    edge["position"] = {99990, -0.5, 0};
+    EXPECT_EQ(LoadError(t, {edge, SurfaceObject(2)}), "");
+}
+
+TEST_F(NavFixture, SettingsPastWhatAParkNeedsAreRefused) {
+    struct Case {
+        const char* field;
+        double value;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"agentRadius", 1e30, "expected a radius above 0 and at most 10 m"},
+        {"agentHeight", 21, "expected a height above 0 and at most 20 m"},
+        {"agentMaxClimb", 1e30, "expected a climb from 0 to 10 m"},
+        {"agentMaxSlope", 89.5, "expected an angle from 0 to 89 degrees"},
+        {"cellSize", 1e30, "expected a cell size from 0.01 to 5 m"},
+        {"cellSize", 0.001, "expected a cell size from 0.01 to 5 m"},
+        {"cellHeight", 1e30, "expected a cell height from 0.01 to 1 m"},
+        {"roadCost", 1e30, "expected a cost from 0.01 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Json surface = SurfaceObject(2);
+        surface["components"][0][c.field] = c.value;
+        EXPECT_EQ(LoadError(t, {Ground(1), surface}), "test.json: /objects/1/components/0/" + std::string(c.field) + ": " + c.expected);
+    }
+    const std::vector<Case> agentCases = {
+        {"speed", 1e30, "expected a speed from 0 to 100 m/s"},
+        {"radius", 11, "expected a radius above 0 and at most 10 m"},
+        {"angularSpeed", -1, "expected an angular speed from 0 to 36000 degrees/s"},
+    };
+    for (const Case& c : agentCases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(LoadError(t, {Ground(1), SurfaceObject(2), AgentObject(3, "Walker", Vec3(0, 0, 0), {{c.field, c.value}})}),
+                  "test.json: /objects/2/components/0/" + std::string(c.field) + ": " + c.expected);
+    }
+    // The limits themselves are settings a park may use.
+    Json widest = SurfaceObject(2);
+    widest["components"][0].update({{"agentRadius", 0.5}, {"cellSize", 0.25}, {"agentHeight", 20}, {"agentMaxClimb", 10},
+                                    {"agentMaxSlope", 89}, {"cellHeight", 1}, {"roadCost", 100}});
+    EXPECT_EQ(LoadError(t, {Ground(1, 40), widest}), "");
 }
 
 // --- asynchronous updates ----------------------------------------------------------------
