@@ -42,13 +42,12 @@ struct ArenaOptions {
     float carFriction = 0.02f;
     float carDamping = 0.8f;   // [Units: 1/s]
     float carBounciness = 0.6f;
-    float dropHeight = 0;      // [Units: m] cars start this far above the floor
     float speed = 10;          // [Units: m/s]
     float rotationSpeed = 2;   // [Units: 1/s]
     bool walkersPassCars = true;
     // Level mistakes, for the load checks.
     bool carBodyUnset = false, carBodyOnChild = false, carKinematic = false, carColliderIsTrigger = false,
-         carSitUnset = false;
+         carSitUnset = false, carFreeToRise = false;
 };
 
 inline json ArenaWall(int id, const std::string& name, eng::Vec3 at, eng::Vec3 size, bool marked) {
@@ -116,11 +115,12 @@ inline json BumperCarsPark(const ArenaOptions& a = {}) {
     for (std::size_t i = 0; i < a.cars.size(); ++i) {
         const int id = base + kFirstSeat + static_cast<int>(i);
         const int sit = base + kFirstSitPoint + static_cast<int>(i);
-        const eng::Vec3 at = c + a.cars[i].at + eng::Vec3(0, a.dropHeight, 0);
+        const eng::Vec3 at = c + a.cars[i].at;
         json body = {{"type", "RigidBody"},     {"mass", 120},
                      {"linearDamping", a.carDamping}, {"angularDamping", 2},
                      {"friction", a.carFriction}, {"bounciness", a.carBounciness},
                      {"freezeRotationX", true}, {"freezeRotationZ", true},
+                     {"freezePositionY", !a.carFreeToRise}, {"continuous", true},
                      {"isKinematic", a.carKinematic}, {"layer", "cars"}};
         if (a.walkersPassCars) body["ignoreLayers"] = {"walkers"};
         json car = {{"type", "BumperCar"}, {"speed", a.speed}, {"rotationSpeed", a.rotationSpeed}};
