@@ -1,4 +1,10 @@
+#include "engine/level/LevelLoader.h"
+#include "engine/navigation/NavAgent.h"
 #include "game/GameModule.h"
+#include "game/characters/AgentController.h"
+#include "game/characters/Customer.h"
+#include "game/flow/CustomerManager.h"
+#include "game/rides/BumperCars.h"
 #include "tests/game/rides/ShippedArena.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +101,78 @@ INSTANTIATE_TEST_SUITE_P(Table, BumperCarsArenaTest,
                          ::testing::Values(PileUpCase{"Rule", Aim::Rule}, PileUpCase{"OneCorner", Aim::OneCorner},
                                            PileUpCase{"EachOther", Aim::EachOther}),
                          [](const ::testing::TestParamInfo<PileUpCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// After a run the six riders walk out through the arena's gate while the next six walk in to
+// the cars, and the line moves up behind them. Two walkers that meet head-on in the gate
+// must get past each other: one that stood there for good kept the arena waiting for its
+// rider for the rest of the day.
+TEST(BumperCarsGateTest, RidersLeavingAndRidersBoardingGetPastEachOtherInTheGate) {
+    constexpr int kRiders = shipped::kCarCount;
+    constexpr double kWalk = 20;  // [Units: s] ample for anyone to cross the arena and the gate
+    // Seeds 45 and 103 scatter the cars so that two walkers meet head-on in the gate.
+    for (std::uint64_t seed : {45u, 103u, 1u, 2u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        eng::test::TestRuntime t(seed);
+        RegisterAllComponents(t.runtime.registry());
+        t.LoadLevel(shipped::ArenaPark(), shipped::ParkFile());
+        // Nobody else about: the hosts stay away.
+        t.scene().FindById(shipped::kDeskHost)->SetActive(false);
+        t.scene().FindById(shipped::kArenaHost)->SetActive(false);
+        eng::Transform& arena = t.scene().FindById(shipped::kArena)->transform();
+        auto* ride = t.scene().FindById(shipped::kRide)->GetComponent<BumperCars>();
+        auto tmpl = t.runtime.System<eng::TemplateLibrary>().Find("Customer");
+        auto spawn = [&](eng::Vec3 at) {
+            return eng::LevelLoader::Instantiate(t.runtime, *tmpl, nullptr, &at, nullptr).GetComponent<Customer>();
+        };
+        auto walk = [](Customer& c, eng::Transform& to) {
+            c.object().GetComponent<AgentController>()->SetAgentDestination(to, AnimState::Walk, AnimState::Idle);
+        };
+        // The cars where a run left them.
+        std::vector<eng::Transform*> cars;
+        for (const auto& car : ride->bumperCars) {
+            car->transform().SetPosition(arena.TransformPoint(
+                eng::Vec3(t.runtime.random().Range(-3.8f, 3.8f), 0, t.runtime.random().Range(-3.8f, 3.8f))));
+            cars.push_back(&car->transform());
+        }
+        t.Frames(2);
+        // Riders let off at their cars, the next riders at the front of the line, two more behind.
+        std::vector<eng::Ref<Customer>> leaving;
+        std::vector<Customer*> boarding, waiting;
+        for (int i = 0; i < kRiders; ++i) {
+            leaving.push_back(spawn(cars[i]->position())->RefAs<Customer>());
+            boarding.push_back(spawn(ride->linePoints[i]->position()));
+        }
+        for (int i = kRiders; i < kRiders + 2; ++i) waiting.push_back(spawn(ride->linePoints[i]->position()));
+        t.Frames(2);
+        const auto& exits = CustomerManager::Instance(*ride)->leavePoints;
+        for (int i = 0; i < kRiders; ++i) {
+            walk(*leaving[i], *exits[i % exits.size()]);
+            walk(*boarding[i], *cars[i]);
+        }
+        for (int i = 0; i < 2; ++i) walk(*waiting[i], *ride->linePoints[i]);
+        // A boarding rider sits down in its car: its agent goes off, as the seat does it.
+        for (int f = 0; f < kWalk * 60; ++f) {
+            t.Frames(1);
+            for (Customer* c : boarding) {
+                auto* agent = c->object().GetComponent<AgentController>();
+                if (c->object().GetComponent<eng::NavAgent>()->enabled() && agent->ReachedPosition()) agent->SetAgentEnabled(false);
+            }
+        }
+        const float gate = arena.TransformPoint(eng::Vec3(0, 0, -4.7f)).z;
+        for (const auto& c : leaving) {
+            if (!c) continue;  // already out through an exit
+            EXPECT_LT(c->transform().position().z, gate - 2) << "a rider let off never left the arena";
+        }
+        for (Customer* c : boarding)
+            EXPECT_FALSE(c->object().GetComponent<eng::NavAgent>()->enabled()) << "a rider never reached its car";
+    }
+}
 
 }  // namespace
 }  // namespace game
