@@ -17,13 +17,14 @@ inline constexpr int kBase = 8000;
 inline constexpr int kFirstWall = 30;  // north, south, east, west
 inline constexpr int kBumperCarsValue = 13;
 // [Units: m] The arena's centre on the ground, the half side of its floor inside the walls,
-// and the walls' thickness and height.
+// and the walls' thickness and height: the shipped arena's sizes, so a rule shown here holds
+// in the park (how the shipped arena itself holds its cars is tested on the park's own data).
 inline const eng::Vec3 kCentre{0, 0, -21};
-inline constexpr float kHalfSide = 5.0f;
+inline constexpr float kHalfSide = 4.5f;
 inline constexpr float kWallThickness = 0.4f;
-inline constexpr float kWallHeight = 1.2f;
-// [Units: m] A car's box: width, height, length.
-inline const eng::Vec3 kCarSize{1.2f, 0.6f, 1.8f};
+inline constexpr float kWallHeight = 1.0f;
+// [Units: m] A car's box: width, height, length, as the park's car template has it.
+inline const eng::Vec3 kCarSize{1.3f, 0.6f, 1.9f};
 enum Wall { kNorth = 0, kSouth = 1, kEast = 2, kWest = 3 };
 }  // namespace arena
 
@@ -41,7 +42,7 @@ struct ArenaOptions {
     // it and climb. Damping slows a coasting car.
     float carFriction = 0.02f;
     float carDamping = 0.8f;   // [Units: 1/s]
-    float carBounciness = 0.6f;
+    float carBounciness = 0.7f;
     float speed = 10;          // [Units: m/s]
     float rotationSpeed = 2;   // [Units: 1/s]
     bool walkersPassCars = true;

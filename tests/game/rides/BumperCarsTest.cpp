@@ -229,7 +229,7 @@ class WallTest : public BumperCarsTest, public ::testing::WithParamInterface<Wal
 // Collisions are reported one step after the bodies first meet; the marked wall's turn comes
 // in the step that reports it, the unmarked one's not until the car's next repeating change.
 TEST_P(WallTest, ACarTurnsAwayFromAMarkedWallInTheStepTheHitIsReported) {
-    ArenaOptions a = OneCar({{2, 0, 0}, 90});  // 2.1 m short of the east wall, facing it
+    ArenaOptions a = OneCar({{2, 0, 0}, 90});  // 1.55 m short of the east wall, facing it
     if (!GetParam().marked) a.unmarkedWall = arena::kEast;
     LoadArena(a);
     Step(5);
