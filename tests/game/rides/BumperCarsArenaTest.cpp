@@ -42,6 +42,9 @@ protected:
     // by the whole pile, or knocked for the step the solver takes to push it back out, it
     // may show in a wall's 0.4 m by a hand's breadth, never half of it.
     static constexpr float kMaxRise = 0.05f, kMaxHeldDepth = 0.1f, kMaxKnockDepth = 0.25f;
+    // [Units: m] A car's centre stays inside the 9 m floor by half a car's width, less what a
+    // knock may show.
+    static constexpr float kInside = 4.5f - 0.65f + kMaxKnockDepth;
 };
 
 // Turns a driving car's target heading towards a point on the floor.
@@ -88,9 +91,10 @@ TEST_P(BumperCarsArenaTest, PiledUpCarsStayOnTheFloorAndOutOfTheWalls) {
             watch.Measure();
         }
         if (std::getenv("IDLEPARK_ARENA_FIGURES"))
-            std::printf("%s seed %llu: rise %.3f m, wall %.3f m (held %.3f m), cars %.3f m\n", GetParam().name,
-                        static_cast<unsigned long long>(seed), watch.maxRise, watch.maxWallDepth, watch.maxHeldDepth,
-                        watch.maxCarDepth);
+            std::printf("%s seed %llu: rise %.3f m, wall %.3f m (held %.3f m), cars %.3f m, off centre %.3f m\n",
+                        GetParam().name, static_cast<unsigned long long>(seed), watch.maxRise, watch.maxWallDepth,
+                        watch.maxHeldDepth, watch.maxCarDepth, watch.maxOffCentre);
+        EXPECT_LE(watch.maxOffCentre, kInside) << "a car left the floor's square";
         EXPECT_LE(watch.maxRise, kMaxRise) << "a car was lifted off the floor";
         EXPECT_LE(watch.maxHeldDepth, kMaxHeldDepth) << "a car was pressed into a wall";
         EXPECT_LE(watch.maxWallDepth, kMaxKnockDepth) << "a car was knocked deep into a wall";

@@ -23,6 +23,7 @@ namespace game::test {
 namespace shipped {
 inline constexpr int kGround = 200, kMaterials = 4;  // the ground, and the materials it is drawn with
 inline constexpr int kArena = 2790;       // the arena's root: floor, walls, gate, cars, ride
+inline constexpr int kFloor = 1302;       // its floor, in the middle of the walls
 inline constexpr int kRide = 1300;        // the BumperCars ride
 inline constexpr int kArenaHost = 1320;   // its hired host
 inline constexpr int kDeskHost = 524;     // the desk's hired host
@@ -67,7 +68,7 @@ inline nlohmann::json ArenaAlone() {
     for (const auto& o : park.at("objects"))
         if (o.value("id", 0) == kGround || o.value("id", 0) == kMaterials) objects.push_back(o);
     objects.push_back(ArenaRoot(park, [](const nlohmann::json& c) {
-        return c.value("template", "") == "BumperCar" || Has(c, "BumperCarBorder") || c.value("name", "") == "BumperCarsFloor";
+        return c.value("template", "") == "BumperCar" || Has(c, "BumperCarBorder") || c.value("id", 0) == kFloor;
     }));
     const nlohmann::json& car = park.at("templates").at("BumperCar");
     return {{"format", 1},
@@ -155,6 +156,11 @@ struct ArenaWatch {
     float maxWallDepth = 0;  // [Units: m] deepest a car went into a wall or the gate, for a step
     float maxHeldDepth = 0;  // [Units: m] deepest a car stayed in a wall for kHeldSteps steps
     float maxCarDepth = 0;   // [Units: m] deepest two cars went into each other
+    // [Units: m] furthest a car's centre came from the floor's middle along either of its
+    // sides; inside the walls it stays within half the floor less half a car's width
+    float maxOffCentre = 0;
+    eng::Vec3 floorCentre{0, 0, 0};
+    eng::Quat floorToLocal{1, 0, 0, 0};
     std::vector<eng::Ref<BumperCar>> cars;
     std::vector<eng::Ref<eng::BoxCollider>> walls;
     std::vector<std::vector<float>> recent;  // per car, its wall depth over the last steps
@@ -164,6 +170,9 @@ struct ArenaWatch {
         for (BumperCarBorder* wall : scene.FindAll<BumperCarBorder>())
             walls.push_back(wall->object().GetComponent<eng::BoxCollider>()->RefAs<eng::BoxCollider>());
         recent.assign(cars.size(), {});
+        const eng::Transform& floor = scene.FindById(kFloor)->transform();
+        floorCentre = floor.position();
+        floorToLocal = glm::inverse(floor.rotation());
         const eng::SceneObject* ground = scene.FindById(kGround);
         const auto* box = ground->GetComponent<eng::BoxCollider>();
         floorTop = ground->transform().TransformPoint(box->center + eng::Vec3(0, box->size.y / 2, 0)).y;
@@ -174,6 +183,8 @@ struct ArenaWatch {
             const BumperCar* car = cars[i].get();
             if (!car) continue;
             maxRise = std::max(maxRise, car->transform().position().y - floorTop);
+            const eng::Vec3 local = floorToLocal * (car->transform().position() - floorCentre);
+            maxOffCentre = std::max({maxOffCentre, std::abs(local.x), std::abs(local.z)});
             bodies.push_back(car->object().GetComponent<eng::BoxCollider>());
             float depth = 0;
             for (const auto& wall : walls)
