@@ -90,6 +90,7 @@ TEST_P(BumperCarsArenaTest, PiledUpCarsStayOnTheFloorAndOutOfTheWalls) {
             t.runtime.RunFrame(eng::Time::kDefaultFixedDelta);
             watch.Measure();
         }
+        // IDLEPARK_ARENA_FIGURES=1 prints what the limits below are checked against.
         if (std::getenv("IDLEPARK_ARENA_FIGURES"))
             std::printf("%s seed %llu: rise %.3f m, wall %.3f m (held %.3f m), cars %.3f m, off centre %.3f m\n",
                         GetParam().name, static_cast<unsigned long long>(seed), watch.maxRise, watch.maxWallDepth,
