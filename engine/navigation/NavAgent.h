@@ -89,6 +89,7 @@ private:
         NavAvoidance avoidance = NavAvoidance::None;
         bool avoiding = false;
         bool separating = true;
+        bool passing = false;  // sees no neighbours: walks through whoever is in its way
         bool operator==(const Applied&) const = default;
     };
 
@@ -102,6 +103,9 @@ private:
     Vec3 lastWritten_{0, 0, 0};         // world position the navigation step last gave it
     unsigned long long lastWriteCount_ = 0;
     Applied applied_;
+    Vec3 blockedAt_{0, 0, 0};           // where it last stood when it started getting nowhere
+    float blockedFor_ = 0;              // [Units: s] getting nowhere while it has somewhere to go
+    float passingFor_ = 0;              // [Units: s] left of squeezing past others
 };
 
 }  // namespace eng

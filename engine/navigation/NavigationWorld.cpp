@@ -47,6 +47,14 @@ constexpr float kSeparationWeight = 2.0f;
 constexpr float kAvoidRadii = 4.0f;
 // Within this many radii of its goal (plus its stopping distance) an agent walks straight in.
 constexpr float kStraightApproachRadii = 3.0f;
+// Two walkers that meet head-on where walls leave no room to steer round (a gate) each find
+// every way forward blocked by the other, and neither steering nor the crowd's push between
+// them ever parts them: they stand for good. A walker that gets nowhere for this long
+// squeezes past for a while, seeing nobody in its way.
+constexpr float kBlockedReach = 0.2f;     // [Units: m] it never left a circle this wide
+constexpr float kBlockedTime = 1.0f;      // [Units: s]
+constexpr float kPassingTime = 1.5f;      // [Units: s]
+constexpr float kPassingQueryRange = 1e-3f;  // [Units: m] neighbours a squeezing walker sees
 // [Units: m] The crowd sizes its neighbour grid and placement box from its largest agent;
 // the park's characters are about this big.
 constexpr float kMinCrowdRadius = 2.0f;
@@ -386,14 +394,15 @@ void NavigationWorld::BakeWaitingSurface() {
 
 namespace {
 
-// `avoid`: sample velocities round nearby agents; `separate`: keep a distance from them.
-dtCrowdAgentParams ParamsFor(const NavAgent& a, bool avoid, bool separate) {
+// `avoid`: sample velocities round nearby agents; `separate`: keep a distance from them;
+// `pass`: see none of them, so nothing holds it back (others still make room for it).
+dtCrowdAgentParams ParamsFor(const NavAgent& a, bool avoid, bool separate, bool pass) {
     dtCrowdAgentParams p{};
     p.radius = std::max(a.radius, 0.01f);
     p.height = std::max(a.height, 0.01f);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
     p.maxSpeed = a.isStopped ? 0.0f : std::max(a.speed, 0.0f);
-    p.collisionQueryRange = p.radius * kCollisionQueryRadii;
+    p.collisionQueryRange = pass ? kPassingQueryRange : p.radius * kCollisionQueryRadii;
     p.pathOptimizationRange = p.radius * kPathOptimizationRadii;
     p.separationWeight = kSeparationWeight;
     // No per-frame visibility shortcut: the corners are string-pulled through the corridor's
@@ -472,9 +481,9 @@ bool NavigationWorld::Join(NavAgent& agent, const Vec3& at, int firstFreeSlot) {
     int idx = FreeSlot(*bundle_, firstFreeSlot);
     if (idx < 0 && GrowCrowd()) idx = FreeSlot(*bundle_, 0);
     if (idx < 0) return false;
-    Place(bundle_->crowd, idx, ref, snapped, ParamsFor(agent, false, true));
+    Place(bundle_->crowd, idx, ref, snapped, ParamsFor(agent, false, true, false));
     agent.crowdIndex_ = idx;
-    agent.applied_ = {agent.speed, agent.acceleration, agent.radius, agent.height, agent.isStopped, agent.avoidance, false, true};
+    agent.applied_ = {agent.speed, agent.acceleration, agent.radius, agent.height, agent.isStopped, agent.avoidance, false, true, false};
     // Putting it on the mesh is navigation's own move, not a warp.
     Transform& t = agent.transform();
     if (glm::distance(t.position(), snapped) > kMoveEpsilon) t.SetPosition(snapped);
@@ -515,7 +524,7 @@ bool NavigationWorld::GrowCrowd() {
     dtCrowd* crowd = bundle_->crowd;
     int idx = 0;
     for (Carry& c : carry) {
-        Place(crowd, idx, c.polyRef, c.pos, ParamsFor(*c.agent, c.agent->applied_.avoiding, c.agent->applied_.separating));
+        Place(crowd, idx, c.polyRef, c.pos, ParamsFor(*c.agent, c.agent->applied_.avoiding, c.agent->applied_.separating, c.agent->applied_.passing));
         c.agent->crowdIndex_ = idx;
         dtCrowdAgent* ag = crowd->getEditableAgent(idx++);
         dtVcopy(ag->vel, &c.vel.x);
@@ -647,13 +656,33 @@ void NavigationWorld::ApplyParams(NavAgent& agent) {
         avoiding = separating = false;
     // Standing at its goal (or anywhere without one) it makes room only when actually pushed.
     if (agent.arrived_) avoiding = false;
+    // Held still by others for a while: it squeezes past them.
+    const bool passing = agent.passingFor_ > 0;
+    if (passing) avoiding = separating = false;
     const NavAgent::Applied now{agent.speed,     agent.acceleration, agent.radius, agent.height,
-                                agent.isStopped, agent.avoidance,    avoiding,     separating};
+                                agent.isStopped, agent.avoidance,    avoiding,     separating, passing};
     if (now == agent.applied_) return;
-    const dtCrowdAgentParams params = ParamsFor(agent, now.avoiding, now.separating);
+    const dtCrowdAgentParams params = ParamsFor(agent, now.avoiding, now.separating, now.passing);
     bundle_->crowd->updateAgentParameters(agent.crowdIndex_, &params);
     if (now.stopped && !agent.applied_.stopped) ZeroVelocity(bundle_->crowd->getEditableAgent(agent.crowdIndex_));
     agent.applied_ = now;
+}
+
+void NavigationWorld::TrackBlocked(NavAgent& agent, float dt) {
+    const dtCrowdAgent* ag = bundle_->crowd->getAgent(agent.crowdIndex_);
+    agent.passingFor_ = std::max(0.0f, agent.passingFor_ - dt);
+    const Vec3 at = ToVec(ag->npos);
+    // Blocked walkers rock to and fro as each steers away and back: what tells them is that
+    // they get nowhere.
+    if (agent.isStopped || agent.speed <= 0 || glm::distance(at, agent.blockedAt_) > kBlockedReach) {
+        agent.blockedAt_ = at;
+        agent.blockedFor_ = 0;
+        return;
+    }
+    agent.blockedFor_ += dt;
+    if (agent.blockedFor_ < kBlockedTime - 1e-6f) return;
+    agent.blockedFor_ = 0;
+    agent.passingFor_ = kPassingTime;
 }
 
 void NavigationWorld::Arrive(NavAgent& agent, float remaining) {
@@ -750,6 +779,7 @@ void NavigationWorld::OnNavigation() {
                     a->arrived_ = false;
             }
         } else if (a->hasDestination_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            TrackBlocked(*a, dt);
             // Only the last few corners can be within the stopping distance; a path whose end
             // is not yet among the crowd's corners is longer than any of them.
             const bool endInSight = ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);

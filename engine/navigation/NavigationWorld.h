@@ -134,6 +134,8 @@ private:
     bool GrowCrowd();
     void ApplyParams(NavAgent& agent);
     void Arrive(NavAgent& agent, float remaining);
+    // Counts how long a walking agent has stood still, and lets it push through once too long.
+    void TrackBlocked(NavAgent& agent, float dt);
     void WriteBack(NavAgent& agent, float dt);
     float PathRemaining(const NavAgent& agent) const;
     void BakeWaitingSurface();

@@ -109,6 +109,30 @@ void PhysicsWorld::Impl::DetectCollisions() {
     for (auto& [key, n] : started) collisionNotices.push_back(n);
 }
 
+void PhysicsWorld::Impl::ContactsOf(const BodyEntry& b, std::vector<ContactPoint>& out) const {
+    out.clear();
+    if (b.kinematic()) return;
+    const btCollisionObject* self = b.body.get();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const bool first = m->getBody0() == self;
+        if (!first && m->getBody1() != self) continue;
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kTouchDistance) continue;
+            const ColliderEntry* other = first ? EntryOf(m->getBody1(), pt.m_index1) : EntryOf(m->getBody0(), pt.m_index0);
+            if (!other || other->trigger) continue;
+            ContactPoint c;
+            c.other = other->collider;
+            c.point = ToVec3((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            // Bullet's normal points from body 1 toward body 0.
+            c.normal = ToVec3(first ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+            c.separation = pt.getDistance();
+            out.push_back(c);
+        }
+    }
+}
+
 void PhysicsWorld::Impl::DetectOverlaps() {
     struct Found {
         PairKey key;

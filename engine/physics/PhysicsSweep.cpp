@@ -105,7 +105,11 @@ bool PhysicsWorld::Impl::SweepBody(const BodyEntry& b, const btTransform& from, 
     return found;
 }
 
-btVector3 PhysicsWorld::Impl::Slide(const BodyEntry& b, const btTransform& from, btVector3 motion) const {
+btVector3 PhysicsWorld::Impl::Slide(const BodyEntry& b, const btTransform& from, btVector3 motion, SlideEnd end) const {
+    // A body moved by the game stops a skin short, so the next sweep starts outside; one the
+    // world moved ends a skin into the blocker, so the solver meets the contact next step
+    // and answers it (a bounce, OnCollide) instead of the body resting against it unseen.
+    const btScalar stop = end == SlideEnd::Short ? kSkin : -kSkin;
     btVector3 position = from.getOrigin();
     btVector3 planes[kMaxSlides];
     int planeCount = 0;
@@ -120,7 +124,7 @@ btVector3 PhysicsWorld::Impl::Slide(const BodyEntry& b, const btTransform& from,
             break;
         }
         const btVector3 direction = motion / length;
-        const btScalar travel = std::max(btScalar(0), hit.fraction * length - kSkin);
+        const btScalar travel = std::clamp(hit.fraction * length - stop, btScalar(0), length);
         position += direction * travel;
         btVector3 rest = motion - direction * travel;
         // Keep the part of the rest that runs along the blocker; in a crease between it and an

@@ -22,6 +22,9 @@ constexpr float kMinMass = 1e-3f;
 // A dynamic body is swept after a step that carried it further than this share of the
 // smallest radius among its solids: below that, Bullet's own contacts catch it.
 constexpr btScalar kSweepShare = 0.5f;
+// [Units: m] A continuous body is swept after any step that moved it further than this: a
+// shorter step cannot take it noticeably into anything.
+constexpr btScalar kContinuousSweep = 0.001f;
 // Static colliders are neutral in Bullet's product of the two sides, so a body's own friction
 // and bounciness apply as given against them.
 constexpr btScalar kStaticFriction = 1.0f;
@@ -127,6 +130,10 @@ BodySettings PhysicsWorld::Impl::WantedSettings(const RigidBody& rb, double step
     s.freezeX = rb.freezeRotationX;
     s.freezeY = rb.freezeRotationY;
     s.freezeZ = rb.freezeRotationZ;
+    s.lockX = rb.freezePositionX;
+    s.lockY = rb.freezePositionY;
+    s.lockZ = rb.freezePositionZ;
+    s.continuous = rb.continuous;
     s.layerBit = LayerBit(rb.layer);
     for (const std::string& name : rb.ignoreLayers) s.ignoreMask |= LayerBit(name);
     return s;
@@ -533,6 +540,11 @@ void PhysicsWorld::Impl::ApplySettings(BodyEntry& b, bool inWorld) {
     body.setGravity(want.gravity && !want.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     body.setDamping(BulletDamping(want.linearDamping, want.step), BulletDamping(want.angularDamping, want.step));
     body.setAngularFactor(btVector3(want.freezeX ? 0 : 1, want.freezeY ? 0 : 1, want.freezeZ ? 0 : 1));
+    // Bullet scales forces and solver impulses by the linear factor but moves a body by its
+    // velocity as it stands, so the velocity along a locked axis goes too.
+    const btVector3 linearFactor(want.lockX ? 0 : 1, want.lockY ? 0 : 1, want.lockZ ? 0 : 1);
+    body.setLinearFactor(linearFactor);
+    if (!want.kinematic) body.setLinearVelocity(body.getLinearVelocity() * linearFactor);
     body.setFriction(want.friction);
     body.setRestitution(want.bounciness);
     body.updateInertiaTensor();
@@ -706,11 +718,12 @@ void PhysicsWorld::Impl::SweepFastBodies() {
         if (b.kinematic() || b.sweepThreshold <= 0 || !b.body->isActive()) continue;
         const btTransform& now = b.body->getWorldTransform();
         const btVector3 motion = now.getOrigin() - b.stepStart.getOrigin();
-        if (motion.length2() <= b.sweepThreshold * b.sweepThreshold) continue;
+        const btScalar threshold = b.applied.continuous ? std::min(kContinuousSweep, b.sweepThreshold) : b.sweepThreshold;
+        if (motion.length2() <= threshold * threshold) continue;
         btTransform from = now;
         from.setOrigin(b.stepStart.getOrigin());
         btTransform to = now;
-        to.setOrigin(Slide(b, from, motion));
+        to.setOrigin(Slide(b, from, motion, SlideEnd::Touching));
         if (!(to == now)) b.body->setCenterOfMassTransform(to);
     }
 }

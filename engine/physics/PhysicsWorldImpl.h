@@ -95,6 +95,10 @@ struct BodySettings {
     bool freezeX = false;
     bool freezeY = false;
     bool freezeZ = false;
+    bool lockX = false;
+    bool lockY = false;
+    bool lockZ = false;
+    bool continuous = false;
     std::uint32_t layerBit = 1;     // the body's layer as one bit (bit 0: the default layer)
     std::uint32_t ignoreMask = 0;   // the layers it passes through
     bool operator==(const BodySettings&) const = default;
@@ -251,11 +255,14 @@ struct PhysicsWorld::Impl {
     // The first solid the body's solids run into when translated by `motion` from `from`.
     bool SweepBody(const BodyEntry& b, const btTransform& from, const btVector3& motion, SweepHit& hit) const;
     // Moves from `from` by `motion`, sliding along what blocks the way; returns the end point.
-    btVector3 Slide(const BodyEntry& b, const btTransform& from, btVector3 motion) const;
+    // Each leg ends a skin short of its blocker, or a skin into it (see Slide).
+    enum class SlideEnd { Short, Touching };
+    btVector3 Slide(const BodyEntry& b, const btTransform& from, btVector3 motion, SlideEnd end = SlideEnd::Short) const;
     std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance);
 
     // --- notifications (PhysicsContacts.cpp) ---
     void DetectCollisions();
+    void ContactsOf(const BodyEntry& b, std::vector<ContactPoint>& out) const;
     void DetectOverlaps();
     void StaticHitsOf(ColliderEntry& trigger);
     void Depart(Collider& c);

@@ -21,8 +21,9 @@ RigidBody::~RigidBody() {
 
 Vec3 RigidBody::velocity() const { return entry_ ? ToVec3(entry_->body->getLinearVelocity()) : velocity_; }
 
-void RigidBody::SetVelocity(const Vec3& v) {
-    if (!Finite(v)) return;
+void RigidBody::SetVelocity(const Vec3& wanted) {
+    if (!Finite(wanted)) return;
+    const Vec3 v = wanted * Vec3(freezePositionX ? 0 : 1, freezePositionY ? 0 : 1, freezePositionZ ? 0 : 1);
     velocity_ = v;
     if (entry_ && !entry_->kinematic()) {
         entry_->body->setLinearVelocity(ToBt(v));
@@ -51,6 +52,11 @@ void RigidBody::MoveRotation(const Quat& rotation) {
     if (Finite(rotation) && glm::length(rotation) > 0) moveRotation_ = glm::normalize(rotation);
 }
 
+void RigidBody::GetContacts(std::vector<ContactPoint>& out) const {
+    out.clear();
+    if (world_ && entry_) world_->impl_->ContactsOf(*entry_, out);
+}
+
 void RigidBody::Fields(FieldBinder& b) {
     b.Field("mass", mass);
     b.Field("linearDamping", linearDamping);
@@ -62,6 +68,10 @@ void RigidBody::Fields(FieldBinder& b) {
     b.Field("freezeRotationX", freezeRotationX);
     b.Field("freezeRotationY", freezeRotationY);
     b.Field("freezeRotationZ", freezeRotationZ);
+    b.Field("freezePositionX", freezePositionX);
+    b.Field("freezePositionY", freezePositionY);
+    b.Field("freezePositionZ", freezePositionZ);
+    b.Field("continuous", continuous);
     b.Field("layer", layer);
     b.Field("ignoreLayers", ignoreLayers);
 }

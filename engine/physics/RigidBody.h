@@ -10,8 +10,17 @@
 
 namespace eng {
 
+class Collider;
 class PhysicsWorld;
 struct BodyEntry;
+
+// One point where a body's solids touch another solid, as the last world step found it.
+struct ContactPoint {
+    Collider* other = nullptr;  // the solid touched; never null in a list from GetContacts
+    Vec3 point{0, 0, 0};        // [Units: m, world]
+    Vec3 normal{0, 0, 0};       // [Unit vector, world] from the other solid toward this body
+    float separation = 0;       // [Units: m] below 0 while the two interpenetrate
+};
 
 // Makes its object (and the colliders at or below it that have no nearer RigidBody) one
 // simulated body. Dynamic bodies are moved by the world and written back to their transform
@@ -52,6 +61,17 @@ public:
     bool freezeRotationX = false;
     bool freezeRotationY = false;
     bool freezeRotationZ = false;
+    // Locks motion along the world axes: gravity, forces and contacts never move the body
+    // along a locked one, and a velocity set along it is dropped. Locking one takes effect at
+    // the next step and drops the body's speed along it.
+    bool freezePositionX = false;
+    bool freezePositionY = false;
+    bool freezePositionZ = false;
+    // Every step's motion of the body is swept, not only a fast one's (see PhysicsWorld): it
+    // never ends a step inside a solid it ran into, whatever its speed, at the cost of a
+    // shape sweep per step while it moves. For bodies that are knocked about at speed in
+    // tight places, where even a short step into a wall shows.
+    bool continuous = false;
     // The body's collision layer by name; empty is the default layer of floors and walls.
     std::string layer;
     // Layers this body passes through (see above).
@@ -63,8 +83,12 @@ public:
 
     // [Units: m/s, world] For kinematic bodies, the motion of the last step.
     Vec3 velocity() const;
-    // Ignored by kinematic bodies, which only follow their transform.
+    // Ignored by kinematic bodies, which only follow their transform. Locked axes keep 0.
     void SetVelocity(const Vec3& v);
+    // [Units: rad] The most a body turns in one step by its angular velocity; a faster spin
+    // turns it this far.
+    static constexpr float kMaxTurnPerStep = 0.785f;
+
     // [Units: rad/s, world]
     Vec3 angularVelocity() const;
     void SetAngularVelocity(const Vec3& w);
@@ -73,6 +97,12 @@ public:
     // step wins.
     void MovePosition(const Vec3& position);
     void MoveRotation(const Quat& rotation);
+
+    // Replaces `out` with the points where this dynamic body's solids touch other solids (not
+    // triggers, not layers it passes through), as found at the start of the last world step
+    // and worked on by its solver: during OnPhysicsStep, what the body is pressing against.
+    // Empty for a kinematic body or one out of the world.
+    void GetContacts(std::vector<ContactPoint>& out) const;
 
     void Fields(FieldBinder& b) override;
     void OnEnable() override;

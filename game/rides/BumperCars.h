@@ -18,6 +18,8 @@ public:
 
     void Fields(eng::FieldBinder& b) override;
 
+    std::vector<eng::Ref<BumperCar>> GetActiveBumperCars() { return GetActiveSeats(); }
+
 protected:
     std::vector<eng::Ref<BumperCar>>& SeatList() override { return bumperCars; }
     int PayoutValue(const Economy& economy) const override;

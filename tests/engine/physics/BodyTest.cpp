@@ -286,3 +286,92 @@ TEST(BodyDeterminism, SameInputsGiveTheSameResults) {
 
 }  // namespace
 }  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+// --- locked axes, contacts, continuous bodies -----------------------------------------
+
+TEST_F(BodyTest, ALockedAxisIsMovedByNeitherGravityNorContactsNorAVelocity) {
+    // A box floating 1 m up, locked in height: a body driven into it from below and aside
+    // and a velocity set upwards move it only across.
+    Load({Floor(), Obj(2, "Box", Vec3(0, 1, 0), {{{"type", "RigidBody"}, {"freezePositionY", true}}, Box(Vec3(1))}),
+          Obj(3, "Pusher", Vec3(-2, 0.6f, 0), {Dynamic(false), Box(Vec3(1))})});
+    auto& box = Get<RigidBody>("Box");
+    Get<RigidBody>("Pusher").SetVelocity(Vec3(4, 3, 0));
+    box.SetVelocity(Vec3(0.5f, 5, 0));
+    EXPECT_EQ(box.velocity().y, 0) << "the velocity along the locked axis is dropped";
+    Step(100);
+    EXPECT_NEAR(Find("Box").transform().position().y, 1, 1e-4f);
+    EXPECT_GT(Find("Box").transform().position().x, 1) << "it still moves across, pushed and by its own speed";
+    // Unlocked, it falls to the floor.
+    box.freezePositionY = false;
+    Step(100);
+    EXPECT_NEAR(Find("Box").transform().position().y, 0.5f, 0.02f);
+}
+
+TEST_F(BodyTest, ContactsListWhatADynamicBodyTouchesWithNormalsTowardIt) {
+    Load({Floor(), Obj(2, "Wall", Vec3(1.1f, 1, 0), {Box(Vec3(0.2f, 2, 4))}),
+          Obj(3, "Box", Vec3(0, 0.5f, 0), {{{"type", "RigidBody"}, {"freezeRotationX", true}, {"freezeRotationY", true},
+                                            {"freezeRotationZ", true}, {"friction", 0}},
+                                           Box(Vec3(1))}),
+          Obj(4, "Kinematic", Vec3(-3, 0.5f, 0), {Kinematic(), Box(Vec3(1))})});
+    auto& box = Get<RigidBody>("Box");
+    std::vector<ContactPoint> contacts;
+    for (int i = 0; i < 50; ++i) {
+        box.SetVelocity(Vec3(2, box.velocity().y, 0));  // pressed against the wall
+        Step();
+    }
+    box.GetContacts(contacts);
+    bool floor = false, wall = false;
+    for (const ContactPoint& c : contacts) {
+        ASSERT_NE(c.other, nullptr);
+        const std::string& name = c.other->object().name();
+        if (name == "Floor") {
+            floor = true;
+            EXPECT_NEAR(c.normal.y, 1, 1e-3f) << "from the floor up toward the box";
+        }
+        if (name == "Wall") {
+            wall = true;
+            EXPECT_NEAR(c.normal.x, -1, 1e-3f) << "from the wall back toward the box";
+        }
+        EXPECT_LE(c.separation, 0.01f);
+    }
+    EXPECT_TRUE(floor);
+    EXPECT_TRUE(wall);
+    Get<RigidBody>("Kinematic").GetContacts(contacts);
+    EXPECT_TRUE(contacts.empty()) << "a kinematic body lists nothing";
+}
+
+struct SweepCase {
+    bool continuous;
+    float speed;  // [Units: m/s]
+};
+
+class SweepTest : public BodyTest, public ::testing::WithParamInterface<SweepCase> {};
+
+// A body driven into a wall at a speed the world sweeps (any speed, for a continuous one)
+// never ends a step inside it, and still bounces off it with a collision.
+TEST_P(SweepTest, ABodyDrivenIntoAWallStaysOutOfItAndStillHitsIt) {
+    Load({Floor(), Obj(2, "Wall", Vec3(5.2f, 1, 0), {Box(Vec3(0.4f, 2, 10)), Listen()}),
+          Obj(3, "Car", Vec3(0, 0.3f, 0), {{{"type", "RigidBody"}, {"freezePositionY", true}, {"freezeRotationX", true},
+                                            {"freezeRotationY", true}, {"freezeRotationZ", true},
+                                            {"continuous", GetParam().continuous}, {"bounciness", 0.5f}},
+                                           Box(Vec3(1.9f, 0.6f, 1.3f)), Listen()})});
+    auto& car = Get<RigidBody>("Car");
+    float deepest = 0;
+    for (int i = 0; i < 150; ++i) {
+        car.SetVelocity(Vec3(GetParam().speed, 0, 0));
+        Step();
+        // The wall's face is at x = 5; the car's nose 0.95 m ahead of its centre.
+        deepest = std::max(deepest, Find("Car").transform().position().x + 0.95f - 5);
+    }
+    EXPECT_LT(deepest, 0.01f);
+    EXPECT_FALSE(Get<Listener>("Car").collisions.empty()) << "the hit was reported";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SweepTest,
+                         ::testing::Values(SweepCase{false, 20}, SweepCase{true, 20}, SweepCase{true, 5}));
+
+}  // namespace
+}  // namespace eng::test

@@ -17,13 +17,14 @@ inline constexpr int kBase = 8000;
 inline constexpr int kFirstWall = 30;  // north, south, east, west
 inline constexpr int kBumperCarsValue = 13;
 // [Units: m] The arena's centre on the ground, the half side of its floor inside the walls,
-// and the walls' thickness and height.
+// and the walls' thickness and height: the shipped arena's sizes, so a rule shown here holds
+// in the park (how the shipped arena itself holds its cars is tested on the park's own data).
 inline const eng::Vec3 kCentre{0, 0, -21};
-inline constexpr float kHalfSide = 5.0f;
+inline constexpr float kHalfSide = 4.5f;
 inline constexpr float kWallThickness = 0.4f;
-inline constexpr float kWallHeight = 1.2f;
-// [Units: m] A car's box: width, height, length.
-inline const eng::Vec3 kCarSize{1.2f, 0.6f, 1.8f};
+inline constexpr float kWallHeight = 1.0f;
+// [Units: m] A car's box: width, height, length, as the park's car template has it.
+inline const eng::Vec3 kCarSize{1.3f, 0.6f, 1.9f};
 enum Wall { kNorth = 0, kSouth = 1, kEast = 2, kWest = 3 };
 }  // namespace arena
 
@@ -41,14 +42,13 @@ struct ArenaOptions {
     // it and climb. Damping slows a coasting car.
     float carFriction = 0.02f;
     float carDamping = 0.8f;   // [Units: 1/s]
-    float carBounciness = 0.6f;
-    float dropHeight = 0;      // [Units: m] cars start this far above the floor
+    float carBounciness = 0.7f;
     float speed = 10;          // [Units: m/s]
     float rotationSpeed = 2;   // [Units: 1/s]
     bool walkersPassCars = true;
     // Level mistakes, for the load checks.
     bool carBodyUnset = false, carBodyOnChild = false, carKinematic = false, carColliderIsTrigger = false,
-         carSitUnset = false;
+         carSitUnset = false, carFreeToRise = false;
 };
 
 inline json ArenaWall(int id, const std::string& name, eng::Vec3 at, eng::Vec3 size, bool marked) {
@@ -116,11 +116,12 @@ inline json BumperCarsPark(const ArenaOptions& a = {}) {
     for (std::size_t i = 0; i < a.cars.size(); ++i) {
         const int id = base + kFirstSeat + static_cast<int>(i);
         const int sit = base + kFirstSitPoint + static_cast<int>(i);
-        const eng::Vec3 at = c + a.cars[i].at + eng::Vec3(0, a.dropHeight, 0);
+        const eng::Vec3 at = c + a.cars[i].at;
         json body = {{"type", "RigidBody"},     {"mass", 120},
                      {"linearDamping", a.carDamping}, {"angularDamping", 2},
                      {"friction", a.carFriction}, {"bounciness", a.carBounciness},
                      {"freezeRotationX", true}, {"freezeRotationZ", true},
+                     {"freezePositionY", !a.carFreeToRise}, {"continuous", true},
                      {"isKinematic", a.carKinematic}, {"layer", "cars"}};
         if (a.walkersPassCars) body["ignoreLayers"] = {"walkers"};
         json car = {{"type", "BumperCar"}, {"speed", a.speed}, {"rotationSpeed", a.rotationSpeed}};

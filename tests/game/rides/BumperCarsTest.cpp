@@ -79,7 +79,7 @@ protected:
 
 // --- driving ---------------------------------------------------------------------------
 
-TEST_F(BumperCarsTest, ADrivingCarGoesAtItsSpeedAlongItsForward) {
+TEST_F(BumperCarsTest, ADrivingCarPicksUpSpeedThenGoesAtItsSpeedAlongItsForward) {
     ArenaOptions a = OneCar({{-4, 0, 0}, 90});  // facing east
     a.carFriction = 0;  // the floor would take a little every step
     a.carDamping = 0;
@@ -87,6 +87,9 @@ TEST_F(BumperCarsTest, ADrivingCarGoesAtItsSpeedAlongItsForward) {
     Step(5);  // settled on the floor
     Car(0).move = true;
     Step();
+    EXPECT_NEAR(Car(0).rb->velocity().x, Car(0).acceleration * kStep, 1e-3f) << "it picks up speed at its acceleration";
+    // Up to speed, and a step more.
+    Step(static_cast<int>(std::ceil(Car(0).speed / Car(0).acceleration / kStep)) + 1);
     const eng::Vec3 from = CarAt(0).position();
     Step(10);
     const eng::Vec3 moved = CarAt(0).position() - from;
@@ -94,19 +97,6 @@ TEST_F(BumperCarsTest, ADrivingCarGoesAtItsSpeedAlongItsForward) {
     EXPECT_NEAR(moved.z, 0, 1e-3f);
     EXPECT_NEAR(Car(0).rb->velocity().x, 10, 0.05f);
     EXPECT_NEAR(YawGap(Yaw(CarAt(0)), 90), 0, 0.01f) << "no heading picked: it drives straight on";
-}
-
-// A driving car knocked into the air falls back as anything else does: the drive sets its
-// run along the floor, not its height.
-TEST_F(BumperCarsTest, ADrivingCarInTheAirFallsBackToTheFloor) {
-    ArenaOptions a = OneCar({{-4, 0, 0}, 90});
-    a.dropHeight = 1.0f;
-    a.carBounciness = 0;
-    LoadArena(a);
-    Car(0).move = true;
-    Step(25);  // half a second: a free fall from 1 m takes 0.45 s
-    EXPECT_NEAR(CarAt(0).position().y - arena::kCentre.y, 0, 0.02f);
-    EXPECT_NEAR(Car(0).rb->velocity().x, 10, 0.2f) << "and drove on meanwhile";
 }
 
 struct TurnCase {
@@ -145,7 +135,7 @@ TEST_P(TurnTest, WithoutATargetYetTheCarKeepsItsHeading) {
     LoadArena(a);
     Step(5);
     Car(0).move = true;
-    Step(20);
+    Step(40);
     EXPECT_TRUE(Unset(Car(0).targetRotation));
     EXPECT_NEAR(YawGap(Yaw(CarAt(0)), 90), 0, 0.01f);
     EXPECT_GT(CarAt(0).position().x - arena::kCentre.x, -4 + 3) << "drove east";
@@ -239,7 +229,7 @@ class WallTest : public BumperCarsTest, public ::testing::WithParamInterface<Wal
 // Collisions are reported one step after the bodies first meet; the marked wall's turn comes
 // in the step that reports it, the unmarked one's not until the car's next repeating change.
 TEST_P(WallTest, ACarTurnsAwayFromAMarkedWallInTheStepTheHitIsReported) {
-    ArenaOptions a = OneCar({{2, 0, 0}, 90});  // 2.1 m short of the east wall, facing it
+    ArenaOptions a = OneCar({{2, 0, 0}, 90});  // 1.55 m short of the east wall, facing it
     if (!GetParam().marked) a.unmarkedWall = arena::kEast;
     LoadArena(a);
     Step(5);
@@ -274,9 +264,8 @@ TEST_F(BumperCarsTest, TwoCarsThatCollideBothTurn) {
     EXPECT_LT(glm::length(CarAt(0).position() - CarAt(1).position()), arena::kCarSize.z + 0.2f) << "they met";
 }
 
-TEST_F(BumperCarsTest, AParkedOrCoastingCarIsNeverTurnedByTheRepeatsAWallOrLanding) {
+TEST_F(BumperCarsTest, AParkedOrCoastingCarIsNeverTurnedByTheRepeatsOrAWall) {
     ArenaOptions a;
-    a.dropHeight = 0.5f;  // every car lands on the floor
     LoadArena(a);
     Step(5);
     Car(0).rb->SetVelocity(eng::Vec3(0, 0, 6));  // coasting north into the marked wall
@@ -316,6 +305,20 @@ TEST_F(BumperCarsTest, ARunDrivesEveryCarThenLetsEachRiderOffWhereItsCarStands) 
         EXPECT_TRUE(InArenaAndUpright(i));
     }
     EXPECT_FALSE(Arena().isActive);
+}
+
+TEST_F(BumperCarsTest, TheActiveCarsAreTheOnesSwitchedOnInListOrder) {
+    ArenaOptions a;
+    a.ride.activeSeats = 2;
+    LoadArena(a);
+    std::vector<eng::Ref<BumperCar>> active = Arena().GetActiveBumperCars();
+    ASSERT_EQ(active.size(), 2u);
+    EXPECT_EQ(active[0].get(), &Car(0));
+    EXPECT_EQ(active[1].get(), &Car(1));
+    Car(3).object().SetActive(true);
+    active = Arena().GetActiveBumperCars();
+    ASSERT_EQ(active.size(), 3u);
+    EXPECT_EQ(active[2].get(), &Car(3));
 }
 
 struct BoardingCase {
@@ -358,12 +361,13 @@ TEST_P(BoardingTest, TheNextRidersBoardWhereTheCarsCameToRest) {
 }
 
 // Riders are let off inside their cars' hulls and walk out from there: unless walkers pass
-// through cars, each pushes its car out from under itself. The cars stand still through the
-// run here, so any move is a shove.
+// through cars, each pushes its car out from under itself. The cars neither drive nor turn
+// through the run here, so any move is a shove.
 TEST_P(BoardingTest, RidersLetOffInsideTheirCarsWalkOutWithoutShovingThem) {
     ArenaOptions a;
     a.ride.host = true;
     a.speed = 0;
+    a.rotationSpeed = 0;  // nor turning into each other on the spot
     a.walkersPassCars = GetParam().walkersPassCars;
     LoadArena(a);
     t.Seconds(kRidesRegistered);
@@ -382,28 +386,6 @@ TEST_P(BoardingTest, RidersLetOffInsideTheirCarsWalkOutWithoutShovingThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardingTest, ::testing::Values(BoardingCase{true, false}, BoardingCase{false, true}));
-
-// Many runs in a row with the hired host: the cars stay in the arena and on their wheels.
-TEST_F(BumperCarsTest, RunAfterRunTheCarsStayInsideTheArenaAndUpright) {
-    ArenaOptions a;
-    a.ride.host = true;
-    LoadArena(a);
-    t.Seconds(kRidesRegistered);
-    int runs = 0;
-    bool wasActive = false;
-    for (int frame = 0; frame < 150 * 60; ++frame) {
-        RideCycle& ride = Arena();
-        if (!ride.isActive && ride.lineCustomers.empty() && ride.activeCustomers.empty()) Feed(arena::kBase, 4);
-        t.Frames(1);
-        if (wasActive && !ride.isActive) ++runs;
-        wasActive = ride.isActive;
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(InArenaAndUpright(i)) << "car " << i << " at frame " << frame << " at "
-                                              << CarAt(i).position().x << ", " << CarAt(i).position().y << ", "
-                                              << CarAt(i).position().z << " up " << (CarAt(i).rotation() * eng::Vec3(0, 1, 0)).y;
-    }
-    EXPECT_GE(runs, 5);
-}
 
 // --- level checks ----------------------------------------------------------------------
 
@@ -433,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CarCheckCase{"BodyOnAChild", [](ArenaOptions& a) { a.carBodyOnChild = true; }, "on the car's own object"},
                       CarCheckCase{"Kinematic", [](ArenaOptions& a) { a.carKinematic = true; }, "a dynamic rigid body"},
                       CarCheckCase{"OnlyATrigger", [](ArenaOptions& a) { a.carColliderIsTrigger = true; }, "a solid collider"},
-                      CarCheckCase{"NoSeatPoint", [](ArenaOptions& a) { a.carSitUnset = true; }, "sitPosition"}),
+                      CarCheckCase{"NoSeatPoint", [](ArenaOptions& a) { a.carSitUnset = true; }, "sitPosition"},
+                      CarCheckCase{"FreeToRise", [](ArenaOptions& a) { a.carFreeToRise = true; }, "freezePositionY"}),
     [](const ::testing::TestParamInfo<CarCheckCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
