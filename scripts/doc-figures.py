@@ -60,7 +60,9 @@ def parse_summary(text):
     if not waits:
         raise FigureError("summary: no per-seed longest waits")
     out["waits"] = [(float(w), float(start)) for w, start in waits]
-    m = re.search(r"^\s+CarouselPad \(\d+\)\s+\$\d+\s+([\d.]+)", text, re.M)
+    # The price, then what the pad sells (a word or two; older runs said nothing), then the
+    # median minute.
+    m = re.search(r"^\s+CarouselPad \(\d+\)\s+\$\d+\s+(?:[a-z][a-z ]*?\s+)?([\d.]+)", text, re.M)
     if not m:
         raise FigureError("summary: no line for CarouselPad")
     out["carousel"] = float(m.group(1))

@@ -9,15 +9,6 @@
 #include "game/progression/FixArea.h"
 #include "game/progression/MoneyBlock.h"
 #include "game/progression/OpenArea.h"
-#include "game/progression/OpenBumperCars.h"
-#include "game/progression/OpenCleaner.h"
-#include "game/progression/OpenEmployee.h"
-#include "game/progression/OpenFirstUpgradeSeat.h"
-#include "game/progression/OpenFoodStand.h"
-#include "game/progression/OpenHost.h"
-#include "game/progression/OpenToilet.h"
-#include "game/progression/OpenUnlock.h"
-#include "game/progression/OpenUpgradeSeat.h"
 #include "engine/input/Joystick.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/BoxCollider.h"
@@ -115,14 +106,12 @@ bool Over(const game::OpenArea& pad, eng::Vec3 point, float margin) {
 }  // namespace
 
 Autopilot::PadRank Autopilot::RankOf(const game::OpenArea& pad) {
-    if (dynamic_cast<const game::OpenUnlock*>(&pad) || dynamic_cast<const game::OpenBumperCars*>(&pad) ||
-        dynamic_cast<const game::OpenFoodStand*>(&pad) || dynamic_cast<const game::OpenToilet*>(&pad))
-        return PadRank::EarningPlace;
-    if (dynamic_cast<const game::OpenUpgradeSeat*>(&pad) || dynamic_cast<const game::OpenFirstUpgradeSeat*>(&pad))
-        return PadRank::Seats;
-    if (dynamic_cast<const game::OpenHost*>(&pad) || dynamic_cast<const game::OpenEmployee*>(&pad) ||
-        dynamic_cast<const game::OpenCleaner*>(&pad))
-        return PadRank::Helper;
+    switch (pad.Sells()) {
+        case game::PadSells::EarningPlace: return PadRank::EarningPlace;
+        case game::PadSells::Seat: return PadRank::Seats;
+        case game::PadSells::Helper: return PadRank::Helper;
+        case game::PadSells::Nothing: return PadRank::Other;
+    }
     return PadRank::Other;
 }
 

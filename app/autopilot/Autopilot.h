@@ -50,7 +50,7 @@ namespace app {
 // Its choices depend only on the scene, so a fixed seed gives the same run every time.
 //
 // The wanted pad is the one among the switched-on pads for sale, whose remaining price the
-// wallet and the piles cover, that opens most: what the pad sells (its kind, as its sign
+// wallet and the piles cover, that opens most: what the pad sells (`OpenArea::Sells`, as its sign
 // shows a person) ranks first, by PadRank; then the higher full price (a dearer pad opens
 // more); then the pad met first in the scene. The pilot pays only on that pad, standing on
 // it with the stick released; it walks round every other pad on its way, and never lets go

@@ -12,6 +12,8 @@ namespace app {
 namespace {
 
 constexpr double kSecondsPerMinute = 60;
+// The column of what a pad sells: as wide as "earning place", the longest answer.
+constexpr int kSellsWidth = 13;
 
 std::string Fixed(double value, int decimals = 1) {
     char buf[64];
@@ -31,6 +33,7 @@ struct PadAcrossSeeds {
     int id = 0;
     std::string name;
     int price = 0;
+    std::string sells;  // what buying it gets the park, as the pad says
     std::vector<double> openedMinutes;
     std::vector<std::uint64_t> shutSeeds;  // seeds whose run ended with the pad still shut
 };
@@ -42,7 +45,7 @@ std::vector<PadAcrossSeeds> PadsAcrossSeeds(const std::vector<SeedRun>& runs) {
     for (const SeedRun& run : runs)
         for (const SeedRun::Pad& pad : run.pads) {
             auto [it, added] = index.try_emplace(pad.id, pads.size());
-            if (added) pads.push_back({pad.id, pad.name, pad.price, {}, {}});
+            if (added) pads.push_back({pad.id, pad.name, pad.price, pad.sells, {}, {}});
             PadAcrossSeeds& p = pads[it->second];
             if (pad.openedAt) p.openedMinutes.push_back(*pad.openedAt / kSecondsPerMinute);
             else p.shutSeeds.push_back(run.seed);
@@ -256,16 +259,17 @@ void WriteBalanceSummary(std::ostream& out, const std::vector<SeedRun>& runs, in
     const int width = static_cast<int>(nameWidth);
 
     if (!pads.empty()) {
-        out << "Minute each pad opened (median, spread, seeds):\n";
+        out << "Minute each pad opened (price, what it sells, median, spread, seeds):\n";
         for (const PadAcrossSeeds& p : pads) {
             char line[512];
             const std::string name = p.name + " (" + std::to_string(p.id) + ")";
+            const char* sells = p.sells.empty() ? "?" : p.sells.c_str();
             if (p.openedMinutes.empty()) {
-                std::snprintf(line, sizeof line, "  %-*s $%-7d never opened\n", width, name.c_str(), p.price);
+                std::snprintf(line, sizeof line, "  %-*s $%-7d %-*s never opened\n", width, name.c_str(), p.price, kSellsWidth, sells);
             } else {
                 const auto [lo, hi] = std::minmax_element(p.openedMinutes.begin(), p.openedMinutes.end());
-                std::snprintf(line, sizeof line, "  %-*s $%-7d %6.1f  %6.1f to %-6.1f %zu/%zu\n", width, name.c_str(), p.price,
-                              Median(p.openedMinutes), *lo, *hi, p.openedMinutes.size(), runs.size());
+                std::snprintf(line, sizeof line, "  %-*s $%-7d %-*s %6.1f  %6.1f to %-6.1f %zu/%zu\n", width, name.c_str(), p.price,
+                              kSellsWidth, sells, Median(p.openedMinutes), *lo, *hi, p.openedMinutes.size(), runs.size());
             }
             out << line;
         }

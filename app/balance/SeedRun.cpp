@@ -59,7 +59,8 @@ SeedRun ReadTimeline(const std::string& path, std::uint64_t seed) {
         try {
             const double t = r["t"].get<double>();
             if (r.contains("pad")) {
-                run.pads.push_back({r["pad"].get<int>(), r["name"].get<std::string>(), r["price"].get<int>(), std::nullopt});
+                run.pads.push_back({r["pad"].get<int>(), r["name"].get<std::string>(), r["price"].get<int>(),
+                                    r.value("sells", std::string()), std::nullopt});
             } else if (r.contains("opened")) {
                 const int id = r["opened"].get<int>();
                 auto pad = std::find_if(run.pads.begin(), run.pads.end(), [id](const SeedRun::Pad& p) { return p.id == id; });

@@ -15,6 +15,7 @@ struct SeedRun {
         int id = 0;
         std::string name;
         int price = 0;
+        std::string sells;               // what buying it gets: "earning place", "seat", ...; empty in older timelines
         std::optional<double> openedAt;  // empty: still not open at the run's end
     };
     struct Minute {

@@ -70,7 +70,8 @@ void Timeline::Look(eng::Runtime& runtime, double clock) {
     for (const game::OpenArea* pad : scene.FindAll<game::OpenArea>(true)) {
         const int id = pad->object().id();
         if (padsSeen_.insert(id).second)
-            Write({{"t", now}, {"pad", id}, {"name", PlaceName(pad->object())}, {"price", pad->startPrice}});
+            Write({{"t", now}, {"pad", id}, {"name", PlaceName(pad->object())}, {"price", pad->startPrice},
+                   {"sells", game::PadSellsName(pad->Sells())}});
         // A pad that has not started yet has not read its price: it is neither open nor for sale.
         if (!pad->Started()) continue;
         if (pad->currentPrice == 0) {

@@ -31,9 +31,11 @@ private:
 // prices: one JSON object per line, flushed as it is written, so a run cut short still
 // leaves every line before the cut. Records, by their keys (t is always the simulated time
 // in seconds):
-//   {"t", "pad", "name", "price"}        a price pad seen for the first time (id, object
-//                                        name after its parent's, full price); listed
-//                                        whether for sale or not
+//   {"t", "pad", "name", "price", "sells"}
+//                                        a price pad seen for the first time (id, object
+//                                        name after its parent's, full price, what it sells:
+//                                        "earning place", "seat", "helper" or "nothing");
+//                                        listed whether for sale or not
 //   {"t", "opened"}                      the pad with this id was found open
 //   {"t", "pile", "name"}                a money pile seen for the first time
 //   {"t", "affordable"}                  whether some pad for sale (switched on, still owed)

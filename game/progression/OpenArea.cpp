@@ -22,8 +22,19 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 
 namespace game {
+
+const char* PadSellsName(PadSells sells) {
+    switch (sells) {
+        case PadSells::Nothing: return "nothing";
+        case PadSells::EarningPlace: return "earning place";
+        case PadSells::Seat: return "seat";
+        case PadSells::Helper: return "helper";
+    }
+    return "nothing";
+}
 
 void OpenArea::Fields(eng::FieldBinder& b) {
     b.Field("startPrice", startPrice);
@@ -36,6 +47,9 @@ void OpenArea::Fields(eng::FieldBinder& b) {
 
 void OpenArea::Validate(eng::LevelCheck& check) const {
     // A negative price could never be paid: the pad would stay for sale for ever.
+    // A kind of pad that does not say what it sells would rank behind every other pad unseen.
+    check.Require(typeid(*this) == typeid(OpenArea) || Sells() != PadSells::Nothing, "",
+                  "a pad kind that says what it sells (a kind of OpenArea overriding Sells)");
     check.Require(startPrice >= 0, "startPrice", "a price of 0 or more");
     check.Require(TriggerVolume() != nullptr, "", "a trigger collider on the pad's object");
     check.Require(static_cast<bool>(currentPriceText), "currentPriceText", "the pad's price label");

@@ -18,13 +18,25 @@ namespace game {
 
 class Player;
 
+// What buying a pad gets the park, as the pad's sign shows a person: the autopilot and the
+// balance tool ask a pad this rather than knowing its kinds.
+enum class PadSells {
+    Nothing,       // the bare pad: it opens nothing
+    EarningPlace,  // a ride, a stand or a toilet: a new pile of takings
+    Seat,          // one more seat of a ride
+    Helper,        // a host, a worker or a cleaner who does a job for the player
+};
+// A word or two for reports: "earning place", "seat", "helper", "nothing".
+const char* PadSellsName(PadSells sells);
+
 // A price pad on the park's floor. The player pays by standing still on it: every physics
 // step a slice of the price moves from the wallet into the pad, and the remaining price is
 // saved under the pad's object id, so a partly paid pad survives a restart. When nothing is
 // left to pay the pad switches itself off and the area opens.
 //
-// The pad itself opens nothing: what an area unlocks lives in subclasses, which override
-// OnOpen (opened by paying) and OnOpenLoad (opened in an earlier run, restored at start).
+// The pad itself opens nothing: what an area unlocks lives in the pad kinds (PadKinds.h),
+// which override OnOpen (opened by paying) and OnOpenLoad (opened in an earlier run, restored
+// at start) and say what they sell.
 class OpenArea : public eng::Component {
 public:
     // A pad of this price or more is paid off in about this many steps; cheaper pads pay 1.
@@ -46,6 +58,10 @@ public:
     void OnEnable() override;
     void OnFirstFrame() override;
     void OnBodyStay(eng::Collider& other) override;
+
+    // What buying the pad gets the park. Every kind says it; only the bare pad sells nothing,
+    // and a kind that does not say is a level error on the first pad of it.
+    virtual PadSells Sells() const { return PadSells::Nothing; }
 
     // Starts the pad now (reads its save, joins the compass, asks for its tour) unless it has
     // started already. Its first frame would do the same a step later; an opening that

@@ -6,15 +6,7 @@
 #include "game/progression/MoneyPoolManager.h"
 #include "game/progression/MoneyToUI.h"
 #include "game/progression/OpenArea.h"
-#include "game/progression/OpenBumperCars.h"
-#include "game/progression/OpenCleaner.h"
-#include "game/progression/OpenEmployee.h"
-#include "game/progression/OpenFirstUpgradeSeat.h"
-#include "game/progression/OpenFoodStand.h"
-#include "game/progression/OpenHost.h"
-#include "game/progression/OpenToilet.h"
-#include "game/progression/OpenUnlock.h"
-#include "game/progression/OpenUpgradeSeat.h"
+#include "game/progression/PadKinds.h"
 
 namespace game {
 

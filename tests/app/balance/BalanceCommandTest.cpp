@@ -196,7 +196,9 @@ TEST_F(BalanceCommandTest, TwoSeedsOnTheUnlockLevelWriteATableAChartAndASummary)
     EXPECT_EQ(std::count(elements.begin(), elements.end(), "polyline"), 2) << "one wallet line per seed";
 
     for (const char* said : {"Balance of UnlockTest: 2 of 2 seeds", "Longest wait with nothing affordable",
-                             "CarouselPad (3000)", "CarouselMoneyPile (770)", "Every pad opened for every seed."})
+                             "CarouselPad (3000)", "CarouselMoneyPile (770)", "Every pad opened for every seed.",
+                             // UnlockTest has one pad of each kind: every answer a pad gives is shown.
+                             "earning place", "seat", "helper"})
         EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
 }
 

@@ -72,6 +72,16 @@ TEST_F(SeedRunTest, AWaitStillGoingWhenTheRunEndsCountsToTheEndAndAShutPadLeaves
     EXPECT_DOUBLE_EQ(run.LongestWait().seconds, 90);
 }
 
+TEST_F(SeedRunTest, APadSaysWhatItSellsAndAnOlderTimelineWithoutItStillReads) {
+    const SeedRun run = Read(R"({"t":0,"pad":10,"name":"First","price":30,"sells":"seat"}
+{"t":0,"pad":11,"name":"Second","price":50}
+{"t":90,"end":true,"wallet":20,"held":20,"paidIn":20,"padsOpen":0,"piles":{}}
+)");
+    ASSERT_EQ(run.pads.size(), 2u);
+    EXPECT_EQ(run.pads[0].sells, "seat");
+    EXPECT_EQ(run.pads[1].sells, "");
+}
+
 TEST_F(SeedRunTest, ABadOrCutShortTimelineNamesTheFileAndLine) {
     struct Case {
         std::string text;

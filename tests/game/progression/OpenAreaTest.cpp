@@ -24,6 +24,7 @@ constexpr int kPadA = 2000, kPadB = 2010;
 class HookedArea : public OpenArea {
 public:
     int opened = 0, restored = 0;
+    PadSells Sells() const override { return PadSells::EarningPlace; }
 
 protected:
     void OnOpen() override { ++opened; }

@@ -4,7 +4,7 @@
 #include "engine/level/LevelError.h"
 #include "engine/particles/ParticleEffect.h"
 #include "engine/physics/RigidBody.h"
-#include "game/progression/OpenFirstUpgradeSeat.h"
+#include "game/progression/PadKinds.h"
 #include "tests/game/progression/UnlockPark.h"
 
 #include <gtest/gtest.h>

@@ -18,15 +18,7 @@
 #include "game/flow/Reception.h"
 #include "game/progression/MoneyBlock.h"
 #include "game/progression/OpenArea.h"
-#include "game/progression/OpenBumperCars.h"
-#include "game/progression/OpenCleaner.h"
-#include "game/progression/OpenEmployee.h"
-#include "game/progression/OpenFirstUpgradeSeat.h"
-#include "game/progression/OpenFoodStand.h"
-#include "game/progression/OpenHost.h"
-#include "game/progression/OpenToilet.h"
-#include "game/progression/OpenUnlock.h"
-#include "game/progression/OpenUpgradeSeat.h"
+#include "game/progression/PadKinds.h"
 #include "game/rides/Carousel.h"
 #include "game/rides/RideCycle.h"
 #include "game/scenery/Cleaner.h"
@@ -61,15 +53,8 @@ std::set<int> Switched(OpenArea& pad) {
     auto addAll = [&](const std::vector<eng::Ref<eng::SceneObject>>& list) {
         for (const auto& o : list) add(o);
     };
-    if (auto* p = dynamic_cast<OpenUnlock*>(&pad)) { add(p->unlockObject); addAll(p->openObjects); addAll(p->closeObjects); }
-    if (auto* p = dynamic_cast<OpenBumperCars*>(&pad)) { add(p->unlockObject); addAll(p->bumperCars); addAll(p->openObjects); addAll(p->closeObjects); }
-    if (auto* p = dynamic_cast<OpenFoodStand*>(&pad)) { add(p->foodStand); addAll(p->openObjects); addAll(p->closeObjects); }
-    if (auto* p = dynamic_cast<OpenToilet*>(&pad)) { add(p->toilet); addAll(p->openObjects); }
-    if (auto* p = dynamic_cast<OpenHost*>(&pad)) { add(p->host); addAll(p->openObjects); }
-    if (auto* p = dynamic_cast<OpenCleaner*>(&pad)) { add(p->cleaner); addAll(p->openObjects); }
-    if (auto* p = dynamic_cast<OpenEmployee*>(&pad)) { add(p->employee); addAll(p->openObjects); }
-    if (auto* p = dynamic_cast<OpenUpgradeSeat*>(&pad)) { add(p->seat); add(p->nextUpgradeSeat); addAll(p->openObjects); }
-    if (auto* p = dynamic_cast<OpenFirstUpgradeSeat*>(&pad)) { add(p->seat); add(p->nextUpgradeSeat); addAll(p->openObjects); }
+    if (auto* p = dynamic_cast<PadKind*>(&pad)) { add(p->thing); add(p->nextUpgradeSeat); addAll(p->openObjects); addAll(p->closeObjects); }
+    if (auto* p = dynamic_cast<OpenBumperCars*>(&pad)) addAll(p->bumperCars);
     return ids;
 }
 
