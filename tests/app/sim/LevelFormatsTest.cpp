@@ -31,9 +31,10 @@ void FoldKits(json& into, const json& doc, const fs::path& file) {
         const fs::path kitFile = file.parent_path() / name.get<std::string>();
         const json kit = ReadJson(kitFile);
         FoldKits(into, kit, kitFile);
-        for (const char* key : {"templates", "shared"})
-            for (auto it = kit.value(key, json::object()).begin(); it != kit.value(key, json::object()).end(); ++it)
-                into[key][it.key()] = it.value();
+        for (const char* key : {"templates", "shared"}) {
+            const json part = kit.value(key, json::object());
+            for (auto it = part.begin(); it != part.end(); ++it) into[key][it.key()] = it.value();
+        }
     }
 }
 
@@ -99,6 +100,20 @@ TEST_F(LevelFormatsTest, EveryShippedLevelPlaysTheSameInEitherFormat) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Checksum(DefaultLevelsDir(), name), Checksum((dir / "other").string(), name));
     }
+}
+
+// Until the park itself is placed from the kit, the kit's templates and pieces are copies of
+// the park's: a change to one without the other is a drift this catches.
+TEST(LevelFormatsParkTest, TheParkKitHoldsTheParksOwnTemplatesAndPieces) {
+    const json park = ReadJson(DefaultLevelsDir() + "/IdleBase.json");
+    const json kit = ReadJson(DefaultLevelsDir() + "/kit/park.kit.json");
+    ASSERT_FALSE(kit["templates"].empty());
+    for (const char* key : {"templates", "shared"})
+        for (auto it = kit[key].begin(); it != kit[key].end(); ++it) {
+            SCOPED_TRACE(it.key());
+            ASSERT_TRUE(park[key].contains(it.key()));
+            EXPECT_EQ(park[key][it.key()], it.value());
+        }
 }
 
 // The keeper and every visitor animate from the one controller the park shares, with every
