@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/level/LevelError.h"
 #include "engine/level/LevelLoader.h"
+#include "engine/level/LevelWriter.h"
 #include "engine/level/Template.h"
 #include "engine/path/CurvePath.h"
 #include "engine/path/RoadStrip.h"
@@ -311,7 +312,7 @@ int Run(const RoadsOptions& o, std::ostream& out, std::ostream& err) {
         out << file << ": " << roads.size() << " road(s), no change\n";
         return kToolOk;
     }
-    const std::string written = doc.dump(1) + "\n";
+    const std::string written = eng::WriteLevelText(doc) + "\n";
     // The result must load before it replaces the file.
     try {
         Load(nlohmann::json::parse(written), file);

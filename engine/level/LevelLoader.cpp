@@ -10,7 +10,9 @@
 #include <cmath>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -227,13 +229,24 @@ protected:
 
 private:
     const json* Find(const char* name) {
-        if (single_) return entry_;
+        if (single_) return Shared(name, entry_);
         seen_.insert(name);
         if (!entry_->is_object()) return nullptr;
         auto it = entry_->find(name);
         if (it == entry_->end()) return nullptr;
         used_.insert(name);
-        return &*it;
+        return Shared(name, &*it);
+    }
+    // A value "@Name" stands for the shared piece of that name (format 2), read in place of
+    // the reference as if the level held a copy there.
+    const json* Shared(const char* name, const json* value) const {
+        const TemplateLibrary& library = rt_.System<TemplateLibrary>();
+        if (!library.sharedReferences() || !value->is_string()) return value;
+        const std::string& text = value->get_ref<const std::string&>();
+        if (text.size() < 2 || text[0] != '@') return value;
+        const SharedPiece* piece = library.FindShared(text.substr(1));
+        if (!piece) Fail(name, "no shared piece named " + text.substr(1));
+        return &piece->value;
     }
     [[noreturn]] void Fail(const char* name, const std::string& what) const {
         throw LevelError(file_, single_ ? path_ : Join(path_, name), what);
@@ -360,6 +373,24 @@ struct PendingBind {
     const std::set<std::string>* reserved;
 };
 
+// The id an object of a template copy gets from its template-local id (none for an object
+// without one) and whether it is the copy's root.
+using IdFor = std::function<int(std::optional<long long> local, bool root)>;
+
+// A placement's template-local ids as ids of what it is placed in: the root takes the
+// placement's own "id", the other objects idBase + their local id; none without them.
+std::optional<long long> PlacedId(std::optional<long long> own, std::optional<long long> base, std::optional<long long> local,
+                                  bool root) {
+    if (root && own) return own;
+    if (base && local) return *base + *local;
+    return std::nullopt;
+}
+
+std::optional<long long> OptionalId(const json& node, const char* key) {
+    if (!node.is_object() || !node.contains(key)) return std::nullopt;
+    return node[key].get<std::int64_t>();
+}
+
 // Builds object trees from level data in two passes: every object and component first, then
 // every field (so references may point anywhere in the level), then checks, then hooks.
 class Builder {
@@ -378,10 +409,9 @@ public:
         return o;
     }
 
-    // A template's tree; ids come from `idFor(localId)`.
-    SceneObject& BuildTemplate(const Template& t, SceneObject* parent, const std::function<int(const json&)>& idFor,
-                               Scope& scope) {
-        return BuildTree(t.tree(), t.file(), t.path(), parent, idFor, scope);
+    // A template's tree; ids come from `idFor`.
+    SceneObject& BuildTemplate(const Template& t, SceneObject* parent, const IdFor& idFor, Scope& scope) {
+        return BuildTree(t.tree(), t.file(), t.path(), parent, idFor, scope, true);
     }
 
     void BindAll() {
@@ -464,15 +494,12 @@ private:
         const std::string tname = node["template"].get<std::string>();
         auto t = rt_.System<TemplateLibrary>().Find(tname);
         if (!t) throw LevelError(file, Join(path, "template"), "no template named " + tname);
-        const bool hasBase = node.contains("idBase");
-        const long long idBase = hasBase ? node["idBase"].get<std::int64_t>() : 0;
-        const json* rootNode = &t->tree();
+        const std::optional<long long> own = OptionalId(node, "id"), base = OptionalId(node, "idBase");
         Scope& scope = NewScope();
         // Ids were checked for range and clashes before building.
-        auto idFor = [&](const json& n) {
-            if (&n == rootNode && node.contains("id")) return static_cast<int>(node["id"].get<std::int64_t>());
-            if (hasBase && n.contains("id")) return static_cast<int>(idBase + n["id"].get<std::int64_t>());
-            return scene_.NextRuntimeId();
+        const IdFor idFor = [&](std::optional<long long> local, bool root) {
+            const std::optional<long long> id = PlacedId(own, base, local, root);
+            return id ? static_cast<int>(*id) : scene_.NextRuntimeId();
         };
         SceneObject& root = BuildTemplate(*t, parent, idFor, scope);
         // The placement's own transform is the one a level designer edits.
@@ -483,13 +510,36 @@ private:
     }
 
     SceneObject& BuildTree(const json& node, const std::string& file, const std::string& path, SceneObject* parent,
-                           const std::function<int(const json&)>& idFor, Scope& scope) {
-        SceneObject& o = BuildNode(node, file, path, parent, idFor(node), scope);
-        if (node.contains("id")) scope.local[static_cast<int>(node["id"].get<std::int64_t>())] = &o;
+                           const IdFor& idFor, Scope& scope, bool isRoot) {
+        if (node.is_object() && node.contains("template")) return PlaceInTemplate(node, file, path, parent, idFor, scope, isRoot);
+        const std::optional<long long> local = OptionalId(node, "id");
+        SceneObject& o = BuildNode(node, file, path, parent, idFor(local, isRoot), scope);
+        if (local) scope.local[static_cast<int>(*local)] = &o;
         if (auto it = node.find("children"); it != node.end())
             for (std::size_t i = 0; i < it->size(); ++i)
-                BuildTree((*it)[i], file, Join(Join(path, "children"), i), &o, idFor, scope);
+                BuildTree((*it)[i], file, Join(Join(path, "children"), i), &o, idFor, scope, false);
         return o;
+    }
+
+    // A template placed inside a template (format 2), by the rules of a placement in the
+    // level: its objects take the outer template's local ids idBase + their own, so the outer
+    // template's references and overrides reach them, and its override applies in its own ids.
+    // The template names, keys and ids were checked when the level was read.
+    SceneObject& PlaceInTemplate(const json& node, const std::string& file, const std::string& path, SceneObject* parent,
+                                 const IdFor& outer, Scope& outerScope, bool isRoot) {
+        auto t = rt_.System<TemplateLibrary>().Find(node["template"].get<std::string>());
+        const std::optional<long long> own = OptionalId(node, "id"), base = OptionalId(node, "idBase");
+        const IdFor inner = [&](std::optional<long long> local, bool root) {
+            return outer(PlacedId(own, base, local, root), root && isRoot);
+        };
+        Scope& scope = NewScope();
+        SceneObject& root = BuildTemplate(*t, parent, inner, scope);
+        for (auto& [local, o] : scope.local)
+            if (const std::optional<long long> id = PlacedId(own, base, local, o == &root)) outerScope.local[static_cast<int>(*id)] = o;
+        if (own) outerScope.local[static_cast<int>(*own)] = &root;
+        ApplyObjectBasics(root, node, file, path);
+        if (auto ov = node.find("override"); ov != node.end()) ApplyOverrides(*ov, file, Join(path, "override"), scope);
+        return root;
     }
 
     void ApplyObjectBasics(SceneObject& o, const json& node, const std::string& file, const std::string& path) {
@@ -598,17 +648,191 @@ LevelError TooDeep(const std::string& file, const std::string& path) {
                                       " levels of children");
 }
 
-// A template is a plain tree of objects: placing another template from inside one could
-// recurse without end, so its keys are refused rather than ignored.
+// In format 1 a template is a plain tree of objects, and the keys of a placement are refused
+// in it rather than ignored.
 void CheckTemplateTree(const json& node, const std::string& file, const std::string& path, int depth) {
     if (!node.is_object()) return;  // reported with the right message when the template is used
     if (depth > LevelLoader::kMaxChildrenDepth) throw TooDeep(file, path);
     for (const char* key : {"template", "idBase", "override"})
         if (node.contains(key))
-            throw LevelError(file, Join(path, key), "a template cannot place a template; place both in the level instead");
+            throw LevelError(file, Join(path, key),
+                             "a template cannot place a template in a format 1 level; place both in the level, or use format 2");
     if (auto c = node.find("children"); c != node.end() && c->is_array())
         for (std::size_t i = 0; i < c->size(); ++i) CheckTemplateTree((*c)[i], file, Join(Join(path, "children"), i), depth + 1);
 }
+
+const std::set<std::string> kPlacementKeys = {"template", "id", "idBase", "name", "active", "position", "rotation", "scale", "override"};
+
+// The keys of a template placement, and the types of those the id checks read first.
+void CheckPlacementKeys(const json& node, const std::string& file, const std::string& path) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        if (it.key() == "children")
+            throw LevelError(file, Join(path, "children"), "a template placement takes no children; use override");
+        if (!kPlacementKeys.count(it.key()))
+            throw LevelError(file, Join(path, it.key()),
+                             "unknown key of a template placement; expected template, id, idBase, name, active, position, rotation, scale or override");
+    }
+    if (!node["template"].is_string()) throw LevelError(file, Join(path, "template"), "expected a template name");
+    for (const char* key : {"id", "idBase"})
+        if (node.contains(key) && !IsInt32(node[key])) throw LevelError(file, Join(path, key), "expected a 32-bit integer id");
+}
+
+// Format 2: templates place templates. Every placement inside a template is checked once, when
+// the level is read, so neither a level placement nor a copy made at run time can recurse
+// without end: the template must exist, must not place itself through others, and the copies
+// inside copies stay within the nesting and children limits.
+class TemplateNesting {
+public:
+    explicit TemplateNesting(const std::map<std::string, std::shared_ptr<const Template>>& templates) : templates_(templates) {}
+
+    void CheckAll() {
+        for (auto& [name, t] : templates_) Measure(*t);
+    }
+
+private:
+    // How deep a copy of a template reaches: placements inside placements, and levels of children.
+    struct Reach {
+        int nesting = 0;
+        int children = 0;
+    };
+
+    Reach Measure(const Template& t) {
+        if (auto it = measured_.find(&t); it != measured_.end()) return it->second;
+        open_.push_back(&t);
+        const Reach r = Walk(t, t.tree(), t.path(), 0);
+        open_.pop_back();
+        measured_[&t] = r;
+        return r;
+    }
+
+    Reach Walk(const Template& t, const json& node, const std::string& path, int depth) {
+        if (!node.is_object()) return {0, depth};  // reported with the right message when the template is used
+        if (depth > LevelLoader::kMaxChildrenDepth) throw TooDeep(t.file(), path);
+        if (node.contains("template")) {
+            CheckPlacementKeys(node, t.file(), path);
+            const std::string name = node["template"].get<std::string>();
+            auto inner = templates_.find(name);
+            if (inner == templates_.end()) throw LevelError(t.file(), Join(path, "template"), "no template named " + name);
+            if (auto loop = std::find(open_.begin(), open_.end(), inner->second.get()); loop != open_.end()) {
+                std::string chain;
+                for (auto it = loop; it != open_.end(); ++it) chain += (*it)->name() + " > ";
+                throw LevelError(t.file(), Join(path, "template"), "templates place each other in a loop: " + chain + name);
+            }
+            const Reach below = Measure(*inner->second);
+            const Reach r{below.nesting + 1, depth + below.children};
+            if (r.nesting > LevelLoader::kMaxTemplateNesting)
+                throw LevelError(t.file(), Join(path, "template"),
+                                 "templates placed inside templates more than " + std::to_string(LevelLoader::kMaxTemplateNesting) +
+                                     " deep (through " + name + ")");
+            if (r.children > LevelLoader::kMaxChildrenDepth) throw TooDeep(t.file(), path);
+            return r;
+        }
+        Reach r{0, depth};
+        if (auto c = node.find("children"); c != node.end() && c->is_array())
+            for (std::size_t i = 0; i < c->size(); ++i) {
+                const Reach child = Walk(t, (*c)[i], Join(Join(path, "children"), i), depth + 1);
+                r.nesting = std::max(r.nesting, child.nesting);
+                r.children = std::max(r.children, child.children);
+            }
+        return r;
+    }
+
+    const std::map<std::string, std::shared_ptr<const Template>>& templates_;
+    std::map<const Template*, Reach> measured_;
+    std::vector<const Template*> open_;  // being measured: a placement of one of them is a loop
+};
+
+std::string ReadFileText(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The templates and shared pieces a level uses: its own and those of the kits it names (and
+// the kits they name), each name defined once across all of them.
+class LevelSources {
+public:
+    std::map<std::string, std::shared_ptr<const Template>> templates;
+    std::map<std::string, SharedPiece> shared;
+
+    void AddTemplates(const json& doc, const std::string& file, bool nesting) {
+        auto t = doc.find("templates");
+        if (t == doc.end()) return;
+        if (!t->is_object()) throw LevelError(file, "/templates", "expected an object of templates by name");
+        for (auto it = t->begin(); it != t->end(); ++it) {
+            const std::string path = Join("/templates", it.key());
+            if (!nesting) CheckTemplateTree(it.value(), file, path, 0);
+            if (auto had = templates.find(it.key()); had != templates.end())
+                throw LevelError(file, path, "template " + it.key() + " is defined twice (also in " + had->second->file() + " at " + had->second->path() + ")");
+            templates[it.key()] = std::make_shared<Template>(it.key(), file, path, it.value());
+        }
+    }
+
+    void AddShared(const json& doc, const std::string& file) {
+        auto s = doc.find("shared");
+        if (s == doc.end()) return;
+        if (!s->is_object()) throw LevelError(file, "/shared", "expected an object of shared pieces by name");
+        for (auto it = s->begin(); it != s->end(); ++it) {
+            const std::string path = Join("/shared", it.key());
+            if (it.key().empty()) throw LevelError(file, path, "expected a name for the shared piece");
+            if (auto had = shared.find(it.key()); had != shared.end())
+                throw LevelError(file, path, "shared piece " + it.key() + " is defined twice (also in " + had->second.file + " at " + had->second.path + ")");
+            shared[it.key()] = SharedPiece{it.value(), file, path};
+        }
+    }
+
+    // Kits are found beside the file that names them, by a path inside its folder.
+    void AddKits(const json& doc, const std::string& file) {
+        auto k = doc.find("kits");
+        if (k == doc.end()) return;
+        if (!k->is_array()) throw LevelError(file, "/kits", "expected an array of kit file names");
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        for (std::size_t i = 0; i < k->size(); ++i) {
+            const std::string path = Join("/kits", i);
+            const json& entry = (*k)[i];
+            if (!entry.is_string() || entry.get<std::string>().empty())
+                throw LevelError(file, path, R"(expected the name of a kit file, such as "kit/park.kit.json")");
+            const std::filesystem::path name(entry.get<std::string>());
+            const bool inside = !name.is_absolute() && std::none_of(name.begin(), name.end(), [](const auto& part) { return part == ".."; });
+            if (!inside) throw LevelError(file, path, "expected a path inside the folder of " + file + " (a kit is found beside the file that names it)");
+            const std::string kitFile = (folder / name).lexically_normal().string();
+            if (std::find(chain_.begin(), chain_.end(), kitFile) != chain_.end()) {
+                std::string loop;
+                for (const std::string& f : chain_) loop += f + " > ";
+                throw LevelError(file, path, "kits name each other in a loop: " + loop + kitFile);
+            }
+            if (!loaded_.insert(kitFile).second) continue;  // named by two kits: read once
+            bool ok = false;
+            const std::string text = ReadFileText(kitFile, ok);
+            if (!ok) throw LevelError(file, path, "no kit file " + kitFile);
+            const json kit = LevelLoader::ParseJsonText(text, kitFile);
+            CheckKit(kit, kitFile);
+            chain_.push_back(kitFile);
+            AddKits(kit, kitFile);
+            chain_.pop_back();
+            AddTemplates(kit, kitFile, true);
+            AddShared(kit, kitFile);
+        }
+    }
+
+    void StartChain(const std::string& file) { chain_ = {std::filesystem::path(file).lexically_normal().string()}; }
+
+private:
+    static void CheckKit(const json& kit, const std::string& file) {
+        if (!kit.is_object()) throw LevelError(file, "", "expected a kit object");
+        if (!kit.contains("format") || !kit["format"].is_number_integer() || kit["format"].get<std::int64_t>() != LevelLoader::kFormatVersion)
+            throw LevelError(file, "/format", "expected the format version " + std::to_string(LevelLoader::kFormatVersion) + " (kits are new in it)");
+        for (auto it = kit.begin(); it != kit.end(); ++it)
+            if (it.key() != "format" && it.key() != "kits" && it.key() != "shared" && it.key() != "templates")
+                throw LevelError(file, Join("", it.key()), "unknown key of a kit; expected format, kits, shared or templates");
+    }
+
+    std::vector<std::string> chain_;  // the level, then each kit being read, for loops
+    std::set<std::string> loaded_;
+};
 
 // Where the text first nests deeper than the limit, or npos. Counted on the text, before
 // parsing, so no part of the program walks a tree that deep.
@@ -651,20 +875,41 @@ struct IdScan {
         out = static_cast<int>(node[key].get<std::int64_t>());
     }
 
-    void TemplateIds(const json& tnode, const Template& t, const std::string& tpath, bool hasBase, long long base,
-                     const std::string& placePath, bool isRoot, bool rootHasOwnId) {
+    // The level id of a template object from its local id and whether it is the copy's root;
+    // none for an object that gets a run-time id.
+    using IdOf = std::function<std::optional<long long>(std::optional<long long> local, bool root)>;
+
+    // `claimRoot` is false where the placement's own "id" names the root (claimed with it).
+    void TemplateIds(const json& tnode, const Template& t, const std::string& tpath, const IdOf& idOf,
+                     const std::string& placePath, bool isRoot, bool claimRoot) {
         if (!tnode.is_object()) throw LevelError(t.file(), tpath, "expected an object");
+        if (tnode.contains("template")) {
+            // A placement inside the template: checked when the level was read.
+            auto inner = rt.System<TemplateLibrary>().Find(tnode["template"].get<std::string>());
+            const std::optional<long long> own = OptionalId(tnode, "id"), base = OptionalId(tnode, "idBase");
+            const IdOf innerIdOf = [&](std::optional<long long> local, bool root) -> std::optional<long long> {
+                const std::optional<long long> outerLocal = PlacedId(own, base, local, root);
+                if (outerLocal && (*outerLocal < INT_MIN || *outerLocal > INT_MAX))
+                    throw LevelError(t.file(), Join(tpath, "idBase"), "template-local ids leave the 32-bit range");
+                return idOf(outerLocal, root && isRoot);
+            };
+            TemplateIds(inner->tree(), *inner, inner->path(), innerIdOf, placePath, true, isRoot ? claimRoot : true);
+            return;
+        }
+        std::optional<long long> local;
         if (tnode.contains("id")) {
             if (!IsInt32(tnode["id"])) throw LevelError(t.file(), Join(tpath, "id"), "expected a 32-bit integer id");
-            if (hasBase && !(isRoot && rootHasOwnId)) {
-                const long long id = base + tnode["id"].get<std::int64_t>();
-                if (id < INT_MIN || id > INT_MAX) throw LevelError(file, Join(placePath, "idBase"), "object ids leave the 32-bit range");
-                Claim(static_cast<int>(id), placePath + " (template " + t.name() + " object " + std::to_string(tnode["id"].get<std::int64_t>()) + ")");
+            local = tnode["id"].get<std::int64_t>();
+        }
+        if (claimRoot || !isRoot) {
+            if (const std::optional<long long> id = idOf(local, isRoot)) {
+                if (*id < INT_MIN || *id > INT_MAX) throw LevelError(file, Join(placePath, "idBase"), "object ids leave the 32-bit range");
+                Claim(static_cast<int>(*id), placePath + " (template " + t.name() + (local ? " object " + std::to_string(*local) : std::string(" root")) + ")");
             }
         }
         if (auto c = tnode.find("children"); c != tnode.end() && c->is_array())
             for (std::size_t i = 0; i < c->size(); ++i)
-                TemplateIds((*c)[i], t, Join(Join(tpath, "children"), i), hasBase, base, placePath, false, false);
+                TemplateIds((*c)[i], t, Join(Join(tpath, "children"), i), idOf, placePath, false, true);
     }
 
     void Object(const json& node, const std::string& path, int depth = 0) {
@@ -678,7 +923,10 @@ struct IdScan {
             const bool hasBase = node.contains("idBase");
             if (hasBase) ReadId(node, "idBase", path, base);
             if (node.contains("id")) { ReadId(node, "id", path, own); Claim(own, path); }
-            TemplateIds(t->tree(), *t, t->path(), hasBase, base, path, true, node.contains("id"));
+            const std::optional<long long> ownId = node.contains("id") ? std::optional<long long>(own) : std::nullopt;
+            const std::optional<long long> baseId = hasBase ? std::optional<long long>(base) : std::nullopt;
+            const IdOf idOf = [&](std::optional<long long> local, bool root) { return PlacedId(ownId, baseId, local, root); };
+            TemplateIds(t->tree(), *t, t->path(), idOf, path, true, !node.contains("id"));
             if (node.contains("children")) throw LevelError(file, Join(path, "children"), "a template placement takes no children; use override");
             return;
         }
@@ -802,36 +1050,43 @@ nlohmann::json LevelLoader::ParseJsonText(const std::string& text, const std::st
 }
 
 void LevelLoader::LoadFile(Runtime& runtime, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LevelError(path, "", "cannot open the level file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    bool ok = false;
+    const std::string text = ReadFileText(path, ok);
+    if (!ok) throw LevelError(path, "", "cannot open the level file");
     const json level = ParseJsonText(text, path);
     LoadJson(runtime, level, path);
 }
 
 void LevelLoader::LoadJson(Runtime& runtime, const json& level, const std::string& file) {
     if (!level.is_object()) throw LevelError(file, "", "expected a level object");
+    const std::string versions = std::to_string(kFirstFormatVersion) + " or " + std::to_string(kFormatVersion);
     if (!level.contains("format") || !level["format"].is_number_integer())
-        throw LevelError(file, "/format", "expected the format version " + std::to_string(kFormatVersion));
-    if (level["format"].get<int>() != kFormatVersion)
-        throw LevelError(file, "/format", "expected the format version " + std::to_string(kFormatVersion) +
-                                              ", found " + std::to_string(level["format"].get<int>()));
-    for (auto it = level.begin(); it != level.end(); ++it)
-        if (it.key() != "format" && it.key() != "scene" && it.key() != "templates" && it.key() != "objects")
-            throw LevelError(file, Join("", it.key()), "unknown key; expected format, scene, templates or objects");
+        throw LevelError(file, "/format", "expected the format version " + versions);
+    const std::int64_t format = level["format"].get<std::int64_t>();
+    if (format != kFirstFormatVersion && format != kFormatVersion)
+        throw LevelError(file, "/format", "expected the format version " + versions + ", found " + std::to_string(format));
+    const bool formatTwo = format == kFormatVersion;
+    for (auto it = level.begin(); it != level.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "format" || k == "scene" || k == "templates" || k == "objects") continue;
+        if (formatTwo && (k == "kits" || k == "shared")) continue;
+        throw LevelError(file, Join("", k),
+                         formatTwo ? "unknown key; expected format, scene, kits, shared, templates or objects"
+                                   : "unknown key; expected format, scene, templates or objects");
+    }
     if (!level.contains("scene") || !level["scene"].is_string()) throw LevelError(file, "/scene", "expected the scene name");
 
-    std::map<std::string, std::shared_ptr<const Template>> templates;
-    if (auto t = level.find("templates"); t != level.end()) {
-        if (!t->is_object()) throw LevelError(file, "/templates", "expected an object of templates by name");
-        for (auto it = t->begin(); it != t->end(); ++it) {
-            CheckTemplateTree(it.value(), file, Join("/templates", it.key()), 0);
-            templates[it.key()] = std::make_shared<Template>(it.key(), file, Join("/templates", it.key()), it.value());
-        }
+    // Kits first, so a name the level defines again is reported at the level's copy.
+    LevelSources sources;
+    if (formatTwo) {
+        sources.StartChain(file);
+        sources.AddKits(level, file);
+        sources.AddShared(level, file);
     }
-    runtime.System<TemplateLibrary>().Set(std::move(templates));
+    sources.AddTemplates(level, file, formatTwo);
+    if (formatTwo) TemplateNesting(sources.templates).CheckAll();
+    runtime.System<TemplateLibrary>().Set(std::move(sources.templates));
+    runtime.System<TemplateLibrary>().SetShared(std::move(sources.shared), formatTwo);
 
     const json empty = json::array();
     const json& objects = level.contains("objects") ? level["objects"] : empty;
@@ -862,7 +1117,7 @@ SceneObject& LevelLoader::Instantiate(Runtime& runtime, const Template& source, 
     Builder builder(runtime);
     Scope& scope = builder.NewScope();
     Scene& scene = runtime.scene();
-    SceneObject& root = builder.BuildTemplate(source, parent, [&](const json&) { return scene.NextRuntimeId(); }, scope);
+    SceneObject& root = builder.BuildTemplate(source, parent, [&](std::optional<long long>, bool) { return scene.NextRuntimeId(); }, scope);
     if (position) root.transform().SetPosition(*position);
     if (rotation) root.transform().SetRotation(*rotation);
     try {

@@ -16,7 +16,16 @@ namespace eng {
 class Runtime;
 class SceneObject;
 
-// The templates of the loaded level, by name, for "$Name" references and run-time copies.
+// A named piece of level data from a level's or a kit's "shared" (format 2) that field values
+// take by reference, "@Name", instead of each object carrying a copy.
+struct SharedPiece {
+    nlohmann::json value;
+    std::string file;
+    std::string path;  // JSON pointer of the piece inside its file
+};
+
+// The templates and shared pieces of the loaded level and its kits, by name, for "$Name" and
+// "@Name" references and run-time copies.
 class TemplateLibrary : public System {
 public:
     using System::System;
@@ -26,20 +35,40 @@ public:
     }
     void Set(std::map<std::string, std::shared_ptr<const Template>> t) { templates_ = std::move(t); }
 
+    const SharedPiece* FindShared(const std::string& name) const {
+        auto it = shared_.find(name);
+        return it == shared_.end() ? nullptr : &it->second;
+    }
+    // `references`: whether "@Name" field values name shared pieces. Format 1 has none, and
+    // a string field of a format-1 level reads "@..." as it stands.
+    void SetShared(std::map<std::string, SharedPiece> pieces, bool references) {
+        shared_ = std::move(pieces);
+        sharedReferences_ = references;
+    }
+    bool sharedReferences() const { return sharedReferences_; }
+
 private:
     std::map<std::string, std::shared_ptr<const Template>> templates_;
+    std::map<std::string, SharedPiece> shared_;
+    bool sharedReferences_ = false;
 };
 
 // Builds scenes from level files (see docs/level-format.md).
 class LevelLoader {
 public:
-    static constexpr int kFormatVersion = 1;
+    // Format 2 adds kits, shared pieces and templates that place templates; format-1 files
+    // load as they always did.
+    static constexpr int kFirstFormatVersion = 1;
+    static constexpr int kFormatVersion = 2;
     // Limits no park comes near; past them level data is a mistake (or an attack), and is
     // refused before it can exhaust the stack or memory. See docs/level-format.md.
     // JSON nesting of the whole file: objects and arrays inside each other.
     static constexpr int kMaxJsonDepth = 256;
     // Objects below a root object through "children", in the level and in templates.
     static constexpr int kMaxChildrenDepth = 64;
+    // Templates placed inside templates inside templates: a park needs two or three (a ride
+    // station places a sign that places a money pile); more is a loop gone unnoticed.
+    static constexpr int kMaxTemplateNesting = 8;
     // [Units: m] Positions stay within this distance of the origin on each axis; navigation
     // and physics grids are sized from them.
     static constexpr float kMaxWorldCoordinate = 100000;

@@ -1,4 +1,5 @@
 #include "app/GameSetup.h"
+#include "engine/animation/Animator.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/level/LevelError.h"
 #include "engine/render/RenderShape.h"
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace app::test {
@@ -63,6 +68,38 @@ TEST_F(LevelFormatExampleTest, ABadFieldInTheExampleNamesTheFileAndThePlace) {
         EXPECT_EQ(std::string(e.what()).rfind("docs/level-format.md: /objects/1/override/1/position: ", 0), 0u) << e.what();
     }
     EXPECT_TRUE(t.scene().roots().empty()) << "a bad level leaves the scene empty";
+}
+
+// The format-2 example: the kit and the level written where the page puts them, then loaded.
+TEST_F(LevelFormatExampleTest, TheFormatTwoExampleLoadsWithItsKitAsWritten) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> blocks = JsonBlocks("docs/level-format.md");
+    ASSERT_GE(blocks.size(), 3u);
+    const fs::path dir = fs::temp_directory_path() / ("idlepark-format-two-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "kit");
+    std::ofstream(dir / "kit" / "people.kit.json") << blocks[1];
+    std::ofstream(dir / "Example.json") << blocks[2];
+    eng::LevelLoader::LoadFile(t.runtime, (dir / "Example.json").string());
+    fs::remove_all(dir);
+    t.Frames(3);
+
+    eng::SceneObject* lookout = t.scene().FindById(200);
+    eng::SceneObject* marker = t.scene().FindById(210);
+    eng::SceneObject* guard = t.scene().FindById(220);
+    ASSERT_TRUE(lookout && marker && guard);
+    EXPECT_EQ(lookout->GetComponent<eng::VirtualCamera>()->follow.get(), &marker->transform());
+    EXPECT_EQ(marker->transform().position(), eng::Vec3(2, 2, 5));
+    EXPECT_EQ(guard->name(), "Guard");
+    EXPECT_FALSE(guard->activeSelf());
+    const json poses = json::parse(blocks[1])["shared"]["PersonPoses"];
+    for (int id : {100, 220}) {
+        SCOPED_TRACE(id);
+        auto* animator = t.scene().FindById(id)->GetComponent<eng::Animator>();
+        ASSERT_NE(animator, nullptr);
+        EXPECT_EQ(animator->controller, poses);
+        EXPECT_TRUE(animator->HasState("Walk"));
+    }
 }
 
 }  // namespace

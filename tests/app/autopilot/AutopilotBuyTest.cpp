@@ -46,6 +46,8 @@ protected:
         if (patch) patch(level);
         const fs::path file = dir_ / (name + ".json");
         std::ofstream(file) << level.dump();
+        // The kits a level names are found beside it.
+        fs::copy(DefaultLevelsDir() + "/kit", dir_ / "kit", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         GameOptions options;
         options.level = file.string();
         options.savePath = (dir_ / "save.db").string();

@@ -110,6 +110,8 @@ TEST_F(RoadsCommandTest, TheSameSeedWritesTheSameFileAndEndObjectsKeepTheirIds) 
     EXPECT_EQ(zigzag["children"][0]["template"], "Gate");
     const int startId = zigzag["children"][0]["id"];
     EXPECT_EQ(zigzag["components"][0]["previousStartPrefab"], "#" + std::to_string(startId));
+    // The file is written to be read: each anchor on a line of its own, not each number.
+    EXPECT_NE(first.find("[" + zigzag["components"][1]["anchors"][0][0].dump() + ", "), std::string::npos) << first;
 
     // Again with the same seed: nothing to change. A check agrees.
     ASSERT_EQ(Run({.seed = 5}), kToolOk) << err.str();

@@ -3,8 +3,11 @@
 #include "tests/common/TestRuntime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace eng::test {
 namespace {
@@ -24,6 +27,7 @@ struct Sample : Component {
     std::vector<Ref<Transform>> points;
     TemplateRef spawn;
     bool requirePoints = false;
+    json data;
 
     void Fields(FieldBinder& b) override {
         b.Field("count", count);
@@ -36,6 +40,7 @@ struct Sample : Component {
         b.Field("points", points);
         b.Field("spawn", spawn);
         b.Field("requirePoints", requirePoints);
+        b.Field("data", data);
     }
     void Validate(LevelCheck& c) const override {
         if (requirePoints) c.Require(!points.empty(), "points", "at least one point");
@@ -123,7 +128,8 @@ TEST_F(LevelLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
         {Level(json::array({{{"name", "no id"}}})), "levels/Test.json: /objects/0/id: expected a 32-bit integer id"},
         {Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"spawn", "$Missing"}}}}}})),
          "levels/Test.json: /objects/0/components/0/spawn: no template named Missing"},
-        {json{{"format", 2}, {"scene", "Test"}}, "levels/Test.json: /format: expected the format version 1, found 2"},
+        {json{{"format", 3}, {"scene", "Test"}}, "levels/Test.json: /format: expected the format version 1 or 2, found 3"},
+        {json{{"format", 1}, {"scene", "Test"}, {"kits", json::array()}}, "levels/Test.json: /kits: unknown key; expected format, scene, templates"},
         {Level(json::array({{{"id", 1}, {"colour", 3}}})), "levels/Test.json: /objects/0/colour: unknown key"},
     };
     for (const auto& c : cases) {
@@ -277,6 +283,214 @@ TEST_F(LevelLoaderTest, CopyOfALiveObjectKeepsCurrentValuesAndRemapsInnerReferen
     EXPECT_FALSE(s->target->activeSelf());
     EXPECT_EQ(s->peer.get(), t.scene().FindById(3)->GetComponent<Sample>());
     EXPECT_FLOAT_EQ(copy.transform().position().z, 9);
+}
+
+// --- format 2 ---
+
+json LevelTwo(json objects, json templates = json::object(), json shared = json::object()) {
+    return {{"format", 2}, {"scene", "Test"}, {"shared", shared}, {"templates", templates}, {"objects", objects}};
+}
+
+// A seat whose sample points at its own cushion, and a row of two seats placed from inside a
+// template: the same idBase, id and override rules as a placement in the level.
+const json kSeat = {{"id", 0}, {"name", "Seat"},
+                    {"components", {{{"type", "Sample"}, {"target", "#1"}}}},
+                    {"children", {{{"id", 1}, {"name", "Cushion"}, {"components", {{{"type", "Sample"}}}}}}}};
+const json kRow = {{"id", 0}, {"name", "Row"},
+                   {"components", {{{"type", "Sample"}, {"target", "#11"}, {"peer", "#21"}}}},
+                   {"children",
+                    {{{"template", "Seat"}, {"idBase", 10}, {"override", {{"1", {{"name", "Soft"}, {"components", {{"Sample", {{"count", 3}}}}}}}}}},
+                     {{"template", "Seat"}, {"idBase", 20}, {"id", 5}, {"position", {1, 0, 0}}}}}};
+
+TEST_F(LevelLoaderTest, TemplatesPlaceTemplatesByTheRulesOfALevelPlacement) {
+    const json templates = {{"Seat", kSeat}, {"Row", kRow},
+                            // A template that is another with changes: its root is a placement.
+                            {"WideSeat", {{"template", "Seat"}, {"idBase", 0}, {"name", "WideSeat"}, {"scale", 2}}}};
+    t.LoadLevel(LevelTwo(json::array({{{"template", "Row"}, {"idBase", 1000}, {"override", {{"21", {{"active", false}}}}}},
+                                      {{"template", "WideSeat"}, {"idBase", 2000}},
+                                      {{"id", 3000}, {"components", {{{"type", "Sample"}, {"spawn", "$Row"}}}}}}),
+                         templates),
+                "levels/Test.json");
+    Scene& scene = t.scene();
+    SceneObject* row = scene.FindById(1000);
+    SceneObject* soft = scene.FindById(1011);
+    SceneObject* second = scene.FindById(1005);  // the second seat's root takes its placement's id
+    ASSERT_TRUE(row && soft && second && scene.FindById(1010) && scene.FindById(1021));
+    EXPECT_EQ(soft->name(), "Soft");
+    EXPECT_EQ(soft->GetComponent<Sample>()->count, 3) << "the inner placement's override";
+    EXPECT_EQ(soft->parent(), scene.FindById(1010));
+    EXPECT_EQ(second->parent(), row);
+    EXPECT_FLOAT_EQ(second->transform().localPosition().x, 1);
+    EXPECT_FALSE(scene.FindById(1021)->activeSelf()) << "the level's override reaches an inner copy by idBase + local id";
+    // The row's references reach into its inner copies; each seat's own into itself.
+    EXPECT_EQ(row->GetComponent<Sample>()->target.get(), soft);
+    EXPECT_EQ(row->GetComponent<Sample>()->peer.get(), scene.FindById(1021)->GetComponent<Sample>());
+    EXPECT_EQ(second->GetComponent<Sample>()->target.get(), scene.FindById(1021));
+    EXPECT_EQ(scene.FindById(2000)->name(), "WideSeat");
+    EXPECT_FLOAT_EQ(scene.FindById(2000)->transform().localScale().x, 2);
+    EXPECT_EQ(scene.FindById(2000)->GetComponent<Sample>()->target.get(), scene.FindById(2001));
+
+    // A copy made at run time builds the same tree with fresh ids.
+    SceneObject& copy = Instantiate(t.runtime, *scene.FindById(3000)->GetComponent<Sample>()->spawn, Vec3(0), IdentityQuat());
+    EXPECT_GT(copy.id(), 3000);
+    ASSERT_EQ(copy.children().size(), 2u);
+    SceneObject* copySoft = copy.GetComponent<Sample>()->target.get();
+    ASSERT_NE(copySoft, nullptr);
+    EXPECT_EQ(copySoft->name(), "Soft");
+    EXPECT_EQ(copySoft->parent(), copy.children()[0]);
+}
+
+TEST_F(LevelLoaderTest, BadTemplateNestingNamesTheFileAndThePlace) {
+    auto places = [](const std::string& name) { return json{{"id", 0}, {"children", {{{"template", name}, {"idBase", 10}}}}}; };
+    json tower = json::object();  // T0 places T1 ... places T9: one placement more than the limit
+    for (int i = 0; i <= LevelLoader::kMaxTemplateNesting; ++i) tower["T" + std::to_string(i)] = places("T" + std::to_string(i + 1));
+    tower["T" + std::to_string(LevelLoader::kMaxTemplateNesting + 1)] = {{"id", 0}};
+    struct Case {
+        const char* name;
+        json level;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a loop through two templates", LevelTwo(json::array(), {{"A", places("B")}, {"B", places("A")}}),
+         "levels/Test.json: /templates/B/children/0/template: templates place each other in a loop: A > B > A"},
+        {"a template placing itself", LevelTwo(json::array(), {{"A", places("A")}}),
+         "levels/Test.json: /templates/A/children/0/template: templates place each other in a loop: A > A"},
+        {"nesting past the limit", LevelTwo(json::array(), tower),
+         "levels/Test.json: /templates/T0/children/0/template: templates placed inside templates more than 8 deep (through T1)"},
+        {"an unknown template", LevelTwo(json::array(), {{"A", places("Nope")}}),
+         "levels/Test.json: /templates/A/children/0/template: no template named Nope"},
+        {"children on an inner placement",
+         LevelTwo(json::array(), {{"Seat", kSeat}, {"A", {{"id", 0}, {"children", {{{"template", "Seat"}, {"children", json::array()}}}}}}}),
+         "levels/Test.json: /templates/A/children/0/children: a template placement takes no children"},
+        {"an inner copy's ids clashing with the outer template's",
+         LevelTwo(json::array({{{"template", "Row"}, {"idBase", 100}}}),
+                  {{"Seat", kSeat}, {"Row", {{"id", 0}, {"children", {{{"id", 11}}, {{"template", "Seat"}, {"idBase", 10}}}}}}}),
+         "levels/Test.json: /objects/0 (template Seat object 1): duplicate object id 111"},
+        {"an inner override of a missing object",
+         LevelTwo(json::array({{{"template", "A"}, {"idBase", 100}}}),
+                  {{"Seat", kSeat}, {"A", {{"id", 0}, {"children", {{{"template", "Seat"}, {"override", {{"7", {{"name", "X"}}}}}}}}}}}),
+         "levels/Test.json: /templates/A/children/0/override/7: no object with template-local id 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = ErrorOf(c.level);
+        EXPECT_EQ(got.rfind(c.message, 0), 0u) << "got: " << got << "\nwanted: " << c.message;
+        EXPECT_TRUE(t.scene().objects().empty());
+    }
+    // Exactly at the limit still loads.
+    tower.erase("T0");
+    t.LoadLevel(LevelTwo(json::array({{{"template", "T1"}, {"idBase", 0}}}), tower));
+    EXPECT_NE(t.scene().FindById(10 * LevelLoader::kMaxTemplateNesting), nullptr);
+}
+
+TEST_F(LevelLoaderTest, SharedPiecesStandInForTheFieldsThatNameThem) {
+    const json shared = {{"Walk", {{"layers", {{{"name", "Base"}}}}}}, {"Posts", {"#1", "#2"}}, {"Calm", "Happy"}};
+    const json uses = {{"type", "Sample"}, {"data", "@Walk"}, {"points", "@Posts"}, {"mood", "@Calm"}};
+    t.LoadLevel(LevelTwo(json::array({{{"id", 1}, {"components", {uses}}},
+                                      {{"id", 2}, {"components", {uses}}},
+                                      {{"template", "Post"}, {"idBase", 10}}}),
+                         {{"Post", {{"id", 0}, {"children", {{{"id", 1}}, {{"id", 2}}}}, {"components", {uses}}}}}, shared));
+    for (int id : {1, 2, 10}) {
+        SCOPED_TRACE(id);
+        const Sample* s = t.scene().FindById(id)->GetComponent<Sample>();
+        EXPECT_EQ(s->data, shared["Walk"]);
+        EXPECT_EQ(s->mood, Sample::Mood::Happy);
+        ASSERT_EQ(s->points.size(), 2u);
+        // References inside a piece resolve where it is used: in a template copy, to the copy's own objects.
+        EXPECT_EQ(&s->points[1]->object(), t.scene().FindById(id == 10 ? 12 : 2));
+    }
+    EXPECT_EQ(ErrorOf(LevelTwo(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"data", "@Run"}}}}}}), json::object(), shared)),
+              "levels/Test.json: /objects/0/components/0/data: no shared piece named Run");
+    // A format-1 level has no shared pieces: "@" text is text.
+    t.LoadLevel(Level(json::array({{{"id", 1}, {"components", {{{"type", "Sample"}, {"label", "@home"}}}}}})));
+    EXPECT_EQ(t.scene().FindById(1)->GetComponent<Sample>()->label, "@home");
+}
+
+// Kits are files of templates and shared pieces found beside the file that names them.
+class LevelKitTest : public LevelLoaderTest {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        LevelLoaderTest::SetUp();
+        dir = std::filesystem::path(::testing::TempDir()) / ("idlepark-kits-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "kit");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void Write(const std::string& name, const json& doc) { std::ofstream(dir / name) << doc.dump(1); }
+    static json Kit(json templates, json kits = json::array(), json shared = json::object()) {
+        return {{"format", 2}, {"kits", kits}, {"shared", shared}, {"templates", templates}};
+    }
+    std::string level() const { return (dir / "level.json").string(); }
+    std::string ErrorOfFile() {
+        try {
+            LevelLoader::LoadFile(t.runtime, level());
+        } catch (const LevelError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+    json Uses(json kits) {
+        json l = LevelTwo(json::array({{{"template", "Row"}, {"idBase", 100}},
+                                       {{"id", 1}, {"components", {{{"type", "Sample"}, {"label", "@Greeting"}}}}}}));
+        l["kits"] = std::move(kits);
+        return l;
+    }
+};
+
+TEST_F(LevelKitTest, ALevelUsesTheTemplatesAndPiecesOfTheKitsItNamesAndTheirKits) {
+    // The row kit names the seat kit beside it; both are in the kit folder below the level.
+    Write("kit/rows.kit.json", Kit({{"Row", kRow}}, {"seats.kit.json"}, {{"Greeting", "hello"}}));
+    Write("kit/seats.kit.json", Kit({{"Seat", kSeat}}));
+    Write("level.json", Uses({"kit/rows.kit.json", "kit/seats.kit.json"}));  // the seat kit twice: read once
+    LevelLoader::LoadFile(t.runtime, level());
+    EXPECT_EQ(t.scene().FindById(100)->GetComponent<Sample>()->target.get(), t.scene().FindById(111));
+    EXPECT_EQ(t.scene().FindById(1)->GetComponent<Sample>()->label, "hello");
+    EXPECT_EQ(t.runtime.System<TemplateLibrary>().Find("Seat")->file(), (dir / "kit/seats.kit.json").string());
+}
+
+TEST_F(LevelKitTest, KitMistakesNameTheFileAndThePlace) {
+    const std::string kitDir = (dir / "kit").string();
+    struct Case {
+        const char* name;
+        std::map<std::string, json> files;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a missing kit", {{"level.json", Uses({"kit/rows.kit.json"})}},
+         level() + ": /kits/0: no kit file " + kitDir + "/rows.kit.json"},
+        {"a kit naming a missing kit",
+         {{"level.json", Uses({"kit/rows.kit.json"})}, {"kit/rows.kit.json", Kit({{"Row", kRow}}, {"seats.kit.json"})}},
+         kitDir + "/rows.kit.json: /kits/0: no kit file " + kitDir + "/seats.kit.json"},
+        {"a template defined twice",
+         {{"level.json", Uses({"kit/rows.kit.json", "kit/seats.kit.json"})},
+          {"kit/rows.kit.json", Kit({{"Row", kRow}, {"Seat", kSeat}})},
+          {"kit/seats.kit.json", Kit({{"Seat", kSeat}})}},
+         kitDir + "/seats.kit.json: /templates/Seat: template Seat is defined twice (also in " + kitDir + "/rows.kit.json at /templates/Seat)"},
+        {"kits naming each other",
+         {{"level.json", Uses({"kit/rows.kit.json"})},
+          {"kit/rows.kit.json", Kit({{"Row", kRow}}, {"seats.kit.json"})},
+          {"kit/seats.kit.json", Kit({{"Seat", kSeat}}, {"rows.kit.json"})}},
+         kitDir + "/seats.kit.json: /kits/0: kits name each other in a loop: " + level() + " > " + kitDir + "/rows.kit.json > " + kitDir +
+             "/seats.kit.json > " + kitDir + "/rows.kit.json"},
+        {"a kit outside the level's folder", {{"level.json", Uses({"../park.kit.json"})}},
+         level() + ": /kits/0: expected a path inside the folder of " + level()},
+        {"a bad field in a kit's template",
+         {{"level.json", Uses({"kit/rows.kit.json"})},
+          {"kit/rows.kit.json", Kit({{"Row", {{"id", 0}, {"components", {{{"type", "Sample"}, {"count", "many"}}}}}}})}},
+         kitDir + "/rows.kit.json: /templates/Row/components/0/count: expected a 32-bit integer"},
+        {"a kit with a scene", {{"level.json", Uses({"kit/rows.kit.json"})}, {"kit/rows.kit.json", {{"format", 2}, {"scene", "X"}}}},
+         kitDir + "/rows.kit.json: /scene: unknown key of a kit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "kit");
+        for (auto& [name, doc] : c.files) Write(name, doc);
+        const std::string got = ErrorOfFile();
+        EXPECT_EQ(got.rfind(c.message, 0), 0u) << "got: " << got << "\nwanted: " << c.message;
+        EXPECT_TRUE(t.scene().objects().empty());
+    }
 }
 
 }  // namespace
