@@ -388,11 +388,14 @@ bool ReadCache(const std::filesystem::path& file, std::uint64_t key, BakedData& 
 // Best effort: a cache that cannot be written only means the next start bakes again. Written
 // under a temporary name and renamed, so a reader never sees half a file. The name is the
 // writer's own: games started together (the balance command's runs) bake the same level at
-// once, and two writers sharing one file would truncate and interleave each other's bytes.
+// once, and so may the game thread and the build worker of one game, and two writers sharing
+// one file would truncate and interleave each other's bytes.
 void WriteCache(const std::filesystem::path& file, std::uint64_t key, const BakedData& baked) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    static std::atomic<unsigned> writers{0};
+    const std::filesystem::path tmp =
+        file.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(writers.fetch_add(1));
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return;
@@ -432,9 +435,9 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
 
 std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
                                                    CrowdSize crowdSize, const std::filesystem::path& cacheFolder,
-                                                   bool* fromCache) {
+                                                   bool* fromCache, const std::atomic<bool>* cancel) {
     if (fromCache) *fromCache = false;
-    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, nullptr);
+    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, cancel);
     const auto start = std::chrono::steady_clock::now();
     if (geometry.empty()) return nullptr;
     const std::uint64_t key = KeyOf(geometry, settings);
@@ -448,7 +451,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, c
         }
         dtFree(baked.Release());
     }
-    if (!Bake(geometry, settings, nullptr, baked)) return nullptr;
+    if (!Bake(geometry, settings, cancel, baked)) return nullptr;
     WriteCache(file, key, baked);
     auto bundle = Wrap(baked, geometry, settings, crowdSize);
     if (bundle) bundle->buildSeconds = Since(start);
