@@ -77,6 +77,7 @@ void Animator::Reset() {
     params_.clear();
     for (const auto& p : def_->parameters) params_.push_back(p.type == anim::ParamType::Bool && p.defaultValue);
     events_.clear();
+    resting_ = false;
 }
 
 const anim::StateDef& Animator::StateOf(int layer, int state) const {
@@ -103,6 +104,7 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
     const int index = def_->layers[static_cast<std::size_t>(layer)].StateIndex(state);
     if (index < 0) return;
     l->pending = Request{false, index, normalizedTime, 0, 0};
+    resting_ = false;
 }
 
 void Animator::CrossFade(std::string_view state, float normalizedDuration, int layer, float normalizedTimeOffset) {
@@ -111,10 +113,12 @@ void Animator::CrossFade(std::string_view state, float normalizedDuration, int l
     const int index = def_->layers[static_cast<std::size_t>(layer)].StateIndex(state);
     if (index < 0) return;
     l->pending = Request{true, index, -1, std::max(0.0f, normalizedDuration), std::max(0.0f, normalizedTimeOffset)};
+    resting_ = false;
 }
 
 void Animator::SetTrigger(std::string_view name) {
     EnsureReady();
+    resting_ = false;
     const int i = def_->ParameterIndex(name);
     if (i >= 0 && def_->parameters[static_cast<std::size_t>(i)].type == anim::ParamType::Trigger)
         params_[static_cast<std::size_t>(i)] = true;
@@ -122,6 +126,7 @@ void Animator::SetTrigger(std::string_view name) {
 
 void Animator::ResetTrigger(std::string_view name) {
     EnsureReady();
+    resting_ = false;
     const int i = def_->ParameterIndex(name);
     if (i >= 0 && def_->parameters[static_cast<std::size_t>(i)].type == anim::ParamType::Trigger)
         params_[static_cast<std::size_t>(i)] = false;
@@ -129,6 +134,7 @@ void Animator::ResetTrigger(std::string_view name) {
 
 void Animator::SetBool(std::string_view name, bool value) {
     EnsureReady();
+    resting_ = false;
     const int i = def_->ParameterIndex(name);
     if (i >= 0 && def_->parameters[static_cast<std::size_t>(i)].type == anim::ParamType::Bool)
         params_[static_cast<std::size_t>(i)] = value;
@@ -181,8 +187,16 @@ bool Animator::HasState(std::string_view state, int layer) const {
 
 // --- the step -------------------------------------------------------------------------
 
-void Animator::Step(double dt) {
+void Animator::Step(double dt, bool restingShortcut) {
     EnsureReady();
+    // A resting layer's full step below would only advance its clock (no motion, no event, no
+    // pose, no transition): the same call alone keeps its times to the bit.
+    if (resting_ && restingShortcut) {
+        if (dt > 0)
+            for (int li = 0; li < static_cast<int>(layers_.size()); ++li)
+                Advance(li, layers_[static_cast<std::size_t>(li)].current, dt, 1);
+        return;
+    }
     for (int li = 0; li < static_cast<int>(layers_.size()); ++li) {
         Layer& l = layers_[static_cast<std::size_t>(li)];
         const bool fading = l.target.state >= 0;
@@ -213,6 +227,9 @@ void Animator::Step(double dt) {
                              l.current.fresh != before.fresh || l.target.state != targetBefore;
         if (changed) ApplyPoses(li, l);
     }
+    resting_ = events_.empty();
+    for (int li = 0; resting_ && li < static_cast<int>(layers_.size()); ++li)
+        resting_ = LayerRests(li, layers_[static_cast<std::size_t>(li)]);
     if (events_.empty()) return;
     // Events run after every layer has stepped, so the operations they call (which may make
     // new requests of this animator) never see a half-updated animator; their requests apply
@@ -227,6 +244,20 @@ void Animator::Step(double dt) {
             if (!c->destroyed() && c->CallOperation(e.operation)) break;
         }
     }
+}
+
+bool Animator::LayerRests(int layerIndex, const Layer& l) const {
+    if (l.pending || l.target.state >= 0) return false;
+    const int cur = l.current.state;
+    const anim::StateDef& s = StateOf(layerIndex, cur);
+    if (!s.motions.empty() || !s.events.empty() || s.next >= 0) return false;
+    // A transition whose conditions hold leaves now or at the state's end; one whose do not
+    // waits for a parameter, and setting one wakes the animator.
+    for (const anim::TransitionDef& t : def_->layers[static_cast<std::size_t>(layerIndex)].transitions) {
+        if (t.from >= 0 ? t.from != cur : t.to == cur) continue;
+        if (ConditionsHold(t)) return false;
+    }
+    return true;
 }
 
 void Animator::Advance(int layerIndex, Playing& p, double dt, float spinWeight) {
