@@ -1,5 +1,6 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "engine/camera/Display.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "tests/common/OpenPark.h"
 
@@ -67,6 +68,8 @@ void BM_Run(benchmark::State& state, const char* level, Start start) {
         options.seed = 1;
         options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
         options.cacheDir = std::filesystem::path();  // the frames are measured, not the cache
+        // As `sim` runs without a report: nothing looks at the screen-only work.
+        options.beforeLoad = [](eng::Runtime& rt) { rt.System<eng::Display>().SetShown(false); };
         const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
         app::Autopilot autopilot(*runtime);
