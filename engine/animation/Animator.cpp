@@ -266,13 +266,29 @@ void Animator::Advance(int layerIndex, Playing& p, double dt, float spinWeight) 
     double next = prev + dt;
     if (!s.loop && next > s.length) next = s.length;
     p.time = next;
+    p.prevTime = prev;
     const bool fresh = p.fresh;
     p.fresh = false;
 
+    CollectEvents(s, prev, next, fresh);
+
+    if (spinWeight <= 0) return;
+    for (const anim::MotionDef& m : s.motions) {
+        if (!m.spin || m.spinSpeed == 0) continue;
+        SceneObject* target = MotionTarget(m.target);
+        if (!target) continue;
+        const float radians = glm::radians(m.spinSpeed * static_cast<float>(dt) * spinWeight);
+        Transform& t = target->transform();
+        t.SetLocalRotation(glm::normalize(t.localRotation() * glm::angleAxis(radians, m.spinAxis)));
+    }
+}
+
+void Animator::CollectEvents(const anim::StateDef& s, double prev, double next, bool fresh) {
+    // Most states fire nothing: their steps are the time sum alone.
+    if (s.events.empty()) return;
     const double eps = kTimeTolerance / s.length;
     const double n0 = prev / s.length;
     const double n1 = next / s.length;
-    p.wrapped = s.loop && std::floor(n1 + eps) > std::floor(n0 + eps);
     for (const anim::EventDef& ev : s.events) {
         if (!s.loop) {
             if ((fresh ? n0 <= ev.time : n0 + eps < ev.time) && ev.time <= n1 + eps) events_.push_back({ev.operation});
@@ -284,16 +300,6 @@ void Animator::Advance(int layerIndex, Playing& p, double dt, float spinWeight) 
             if (at > n1 + eps) break;
             if (fresh ? at >= n0 : at > n0 + eps) events_.push_back({ev.operation});
         }
-    }
-
-    if (spinWeight <= 0) return;
-    for (const anim::MotionDef& m : s.motions) {
-        if (!m.spin || m.spinSpeed == 0) continue;
-        SceneObject* target = MotionTarget(m.target);
-        if (!target) continue;
-        const float radians = glm::radians(m.spinSpeed * static_cast<float>(dt) * spinWeight);
-        Transform& t = target->transform();
-        t.SetLocalRotation(glm::normalize(t.localRotation() * glm::angleAxis(radians, m.spinAxis)));
     }
 }
 
@@ -317,7 +323,12 @@ bool Animator::ConditionsHold(const anim::TransitionDef& t) const {
 
 bool Animator::ReachedEnd(int layerIndex, const Playing& p) const {
     const anim::StateDef& s = StateOf(layerIndex, p.state);
-    return s.loop ? p.wrapped : p.time >= s.length - kTimeTolerance;
+    return s.loop ? Wrapped(s, p) : p.time >= s.length - kTimeTolerance;
+}
+
+bool Animator::Wrapped(const anim::StateDef& s, const Playing& p) {
+    const double eps = kTimeTolerance / s.length;
+    return std::floor(p.time / s.length + eps) > std::floor(p.prevTime / s.length + eps);
 }
 
 void Animator::EvaluateTransitions(int layerIndex, Layer& l) {
@@ -341,7 +352,7 @@ void Animator::Enter(int layerIndex, Layer& l, int state, double normalizedTime)
     const anim::StateDef& s = StateOf(layerIndex, state);
     double time = normalizedTime * s.length;
     if (!s.loop) time = std::min(time, s.length);
-    l.current = Playing{state, time, true, false};
+    l.current = Playing{state, time, true, time};
     l.target = Playing{};
     l.fadeElapsed = 0;
     l.fadeDuration = 0;
@@ -355,7 +366,7 @@ void Animator::StartFade(int layerIndex, Layer& l, int state, double seconds, do
     const anim::StateDef& s = StateOf(layerIndex, state);
     double time = offset * s.length;
     if (!s.loop) time = std::min(time, s.length);
-    l.target = Playing{state, time, true, false};
+    l.target = Playing{state, time, true, time};
     l.fadeElapsed = 0;
     l.fadeDuration = seconds;
 }

@@ -80,7 +80,8 @@ private:
         int state = -1;
         double time = 0;      // seconds since entry (non-looping states stop at their length)
         bool fresh = true;    // not yet advanced: events at time 0 are still due
-        bool wrapped = false; // a looping state completed a cycle in this step
+        double prevTime = 0;  // time before the last advance: a looping state whose cycle ended
+                              // between the two has wrapped in that step
     };
     struct Layer {
         Playing current;
@@ -100,12 +101,14 @@ private:
     const Layer* LayerAt(int layer) const;
 
     void Advance(int layerIndex, Playing& p, double dt, float spinWeight);
+    void CollectEvents(const anim::StateDef& s, double prev, double next, bool fresh);
     void ApplyRequest(int layerIndex, Layer& layer);
     void EvaluateTransitions(int layerIndex, Layer& layer);
     void Enter(int layerIndex, Layer& layer, int state, double normalizedTime);
     void StartFade(int layerIndex, Layer& layer, int state, double seconds, double offset);
     bool ConditionsHold(const anim::TransitionDef& t) const;
     bool ReachedEnd(int layerIndex, const Playing& p) const;
+    static bool Wrapped(const anim::StateDef& s, const Playing& p);
     void ApplyPoses(int layerIndex, const Layer& layer);
     bool LayerRests(int layerIndex, const Layer& layer) const;
     SceneObject* MotionTarget(const std::string& path);
