@@ -7,6 +7,7 @@
 #include "app/sim/Timeline.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/camera/Display.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/level/LevelError.h"
@@ -215,6 +216,15 @@ int RunSim(const SimOptions& options) {
             return 2;
         }
         game.savePath = (freshSave->path() / "save.db").string();
+    }
+
+    // Nobody sees a headless run's looks unless its report lists them (fades, rotations):
+    // without one, the work done only for the screen is skipped. The run is the same.
+    if (options.reportPath.empty()) {
+        game.beforeLoad = [inner = game.beforeLoad](eng::Runtime& rt) {
+            rt.System<eng::Display>().SetShown(false);
+            if (inner) inner(rt);
+        };
     }
 
     const auto wallStart = std::chrono::steady_clock::now();

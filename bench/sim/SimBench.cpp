@@ -1,5 +1,7 @@
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "engine/camera/Display.h"
+#include "engine/navigation/NavigationWorld.h"
 #include "tests/common/OpenPark.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,8 @@ void BM_Run(benchmark::State& state, const char* level, Start start) {
         options.seed = 1;
         options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
         options.cacheDir = std::filesystem::path();  // the frames are measured, not the cache
+        // As `sim` runs without a report: nothing looks at the screen-only work.
+        options.beforeLoad = [](eng::Runtime& rt) { rt.System<eng::Display>().SetShown(false); };
         const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
         app::Autopilot autopilot(*runtime);
@@ -88,26 +92,38 @@ void BM_Run(benchmark::State& state, const char* level, Start start) {
     state.counters["load_and_first_frame_ms"] = 1000.0 * loadWall / runs;
 }
 
-// A second start of a level: loading it (its navigation mesh read from the cache the first
-// start wrote) to the end of its first frame.
-void BM_SecondStart(benchmark::State& state, const char* level) {
+// A second start of a level: loading it (its navigation meshes read from the cache the first
+// start wrote) to the end of its first frame, and on to the end of the frame that puts in use
+// the navigation rebuilds asked for at load: on a whole-park save every pad restored as open
+// asks for one, and the frame after waits for the worker that builds it.
+void BM_SecondStart(benchmark::State& state, const char* level, Start start) {
     TempSave cache;
-    auto start = [&] {
+    double frames = 0;
+    auto run = [&] {
         TempSave save;
+        if (start == Start::EveryPadOpen) game::test::OpenEveryPadInSave(save.path(), LevelFile(level));
         app::GameOptions options;
         options.level = level;
         options.savePath = save.path();
         options.seed = 1;
         options.levelsDir = IDLEPARK_SOURCE_DIR "/levels";
         options.cacheDir = std::filesystem::path(cache.path()).parent_path();
+        // The save is written before the clock starts: a player's save is already there.
+        const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<eng::Runtime> runtime = app::CreateGame(options);
         runtime->RunFrame();
+        const auto& navigation = runtime->System<eng::NavigationWorld>();
+        while (navigation.pendingBuilds() > 0) runtime->RunFrame();
+        frames = static_cast<double>(runtime->time().frameCount());
+        return std::chrono::steady_clock::now() - t0;
     };
-    start();  // the first start bakes and fills the cache
-    for (auto _ : state) start();
+    run();  // the first start bakes and fills the cache
+    for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(run()).count());
+    state.counters["frames"] = frames;
 }
 
-BENCHMARK_CAPTURE(BM_SecondStart, IdleBase, "IdleBase")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SecondStart, IdleBase, "IdleBase", Start::NewSave)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_SecondStart, WholePark, "IdleBase", Start::EveryPadOpen)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Run, IdleBase, "IdleBase", Start::NewSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Run, WholePark, "IdleBase", Start::EveryPadOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Run, Stress50, "Stress50", Start::NewSave)->Unit(benchmark::kMillisecond)->Iterations(1);

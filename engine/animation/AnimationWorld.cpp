@@ -18,7 +18,9 @@ void AnimationWorld::OnAnimate() {
     const std::size_t n = animators_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Animator* a = animators_[i].get();
-        if (a && !a->destroyed() && a->isActiveAndEnabled()) a->Step(dt);
+        if (!a || a->destroyed() || !a->isActiveAndEnabled()) continue;
+        if (restingShortcut_ && a->resting()) ++restingSteps_;
+        a->Step(dt, restingShortcut_);
     }
 }
 

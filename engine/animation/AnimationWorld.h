@@ -18,6 +18,11 @@ public:
 
     // A new animator exists; the walk order is rebuilt before the next step.
     void MarkDirty() { dirty_ = true; }
+    // On (the default), resting animators only count time (Animator::resting); off, every
+    // step runs in full, which gives the very same run, only slower.
+    void SetRestingShortcut(bool on) { restingShortcut_ = on; }
+    // Animator steps so far that were a resting animator's clocks alone.
+    long long restingSteps() const { return restingSteps_; }
 
     void OnAnimate() override;
     void OnSceneUnloading() override;
@@ -25,6 +30,8 @@ public:
 private:
     std::vector<Ref<Animator>> animators_;
     bool dirty_ = true;
+    bool restingShortcut_ = true;
+    long long restingSteps_ = 0;
 };
 
 }  // namespace eng

@@ -77,6 +77,7 @@ void Animator::Reset() {
     params_.clear();
     for (const auto& p : def_->parameters) params_.push_back(p.type == anim::ParamType::Bool && p.defaultValue);
     events_.clear();
+    resting_ = false;
 }
 
 const anim::StateDef& Animator::StateOf(int layer, int state) const {
@@ -103,6 +104,7 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
     const int index = def_->layers[static_cast<std::size_t>(layer)].StateIndex(state);
     if (index < 0) return;
     l->pending = Request{false, index, normalizedTime, 0, 0};
+    resting_ = false;
 }
 
 void Animator::CrossFade(std::string_view state, float normalizedDuration, int layer, float normalizedTimeOffset) {
@@ -111,10 +113,12 @@ void Animator::CrossFade(std::string_view state, float normalizedDuration, int l
     const int index = def_->layers[static_cast<std::size_t>(layer)].StateIndex(state);
     if (index < 0) return;
     l->pending = Request{true, index, -1, std::max(0.0f, normalizedDuration), std::max(0.0f, normalizedTimeOffset)};
+    resting_ = false;
 }
 
 void Animator::SetTrigger(std::string_view name) {
     EnsureReady();
+    resting_ = false;
     const int i = def_->ParameterIndex(name);
     if (i >= 0 && def_->parameters[static_cast<std::size_t>(i)].type == anim::ParamType::Trigger)
         params_[static_cast<std::size_t>(i)] = true;
@@ -122,6 +126,7 @@ void Animator::SetTrigger(std::string_view name) {
 
 void Animator::ResetTrigger(std::string_view name) {
     EnsureReady();
+    resting_ = false;
     const int i = def_->ParameterIndex(name);
     if (i >= 0 && def_->parameters[static_cast<std::size_t>(i)].type == anim::ParamType::Trigger)
         params_[static_cast<std::size_t>(i)] = false;
@@ -129,6 +134,7 @@ void Animator::ResetTrigger(std::string_view name) {
 
 void Animator::SetBool(std::string_view name, bool value) {
     EnsureReady();
+    resting_ = false;
     const int i = def_->ParameterIndex(name);
     if (i >= 0 && def_->parameters[static_cast<std::size_t>(i)].type == anim::ParamType::Bool)
         params_[static_cast<std::size_t>(i)] = value;
@@ -181,8 +187,16 @@ bool Animator::HasState(std::string_view state, int layer) const {
 
 // --- the step -------------------------------------------------------------------------
 
-void Animator::Step(double dt) {
+void Animator::Step(double dt, bool restingShortcut) {
     EnsureReady();
+    // A resting layer's full step below would only advance its clock (no motion, no event, no
+    // pose, no transition): the same call alone keeps its times to the bit.
+    if (resting_ && restingShortcut) {
+        if (dt > 0)
+            for (int li = 0; li < static_cast<int>(layers_.size()); ++li)
+                Advance(li, layers_[static_cast<std::size_t>(li)].current, dt, 1);
+        return;
+    }
     for (int li = 0; li < static_cast<int>(layers_.size()); ++li) {
         Layer& l = layers_[static_cast<std::size_t>(li)];
         const bool fading = l.target.state >= 0;
@@ -213,6 +227,9 @@ void Animator::Step(double dt) {
                              l.current.fresh != before.fresh || l.target.state != targetBefore;
         if (changed) ApplyPoses(li, l);
     }
+    resting_ = events_.empty();
+    for (int li = 0; resting_ && li < static_cast<int>(layers_.size()); ++li)
+        resting_ = LayerRests(li, layers_[static_cast<std::size_t>(li)]);
     if (events_.empty()) return;
     // Events run after every layer has stepped, so the operations they call (which may make
     // new requests of this animator) never see a half-updated animator; their requests apply
@@ -229,19 +246,49 @@ void Animator::Step(double dt) {
     }
 }
 
+bool Animator::LayerRests(int layerIndex, const Layer& l) const {
+    if (l.pending || l.target.state >= 0) return false;
+    const int cur = l.current.state;
+    const anim::StateDef& s = StateOf(layerIndex, cur);
+    if (!s.motions.empty() || !s.events.empty() || s.next >= 0) return false;
+    // A transition whose conditions hold leaves now or at the state's end; one whose do not
+    // waits for a parameter, and setting one wakes the animator.
+    for (const anim::TransitionDef& t : def_->layers[static_cast<std::size_t>(layerIndex)].transitions) {
+        if (t.from >= 0 ? t.from != cur : t.to == cur) continue;
+        if (ConditionsHold(t)) return false;
+    }
+    return true;
+}
+
 void Animator::Advance(int layerIndex, Playing& p, double dt, float spinWeight) {
     const anim::StateDef& s = StateOf(layerIndex, p.state);
     const double prev = p.time;
     double next = prev + dt;
     if (!s.loop && next > s.length) next = s.length;
     p.time = next;
+    p.prevTime = prev;
     const bool fresh = p.fresh;
     p.fresh = false;
 
+    CollectEvents(s, prev, next, fresh);
+
+    if (spinWeight <= 0) return;
+    for (const anim::MotionDef& m : s.motions) {
+        if (!m.spin || m.spinSpeed == 0) continue;
+        SceneObject* target = MotionTarget(m.target);
+        if (!target) continue;
+        const float radians = glm::radians(m.spinSpeed * static_cast<float>(dt) * spinWeight);
+        Transform& t = target->transform();
+        t.SetLocalRotation(glm::normalize(t.localRotation() * glm::angleAxis(radians, m.spinAxis)));
+    }
+}
+
+void Animator::CollectEvents(const anim::StateDef& s, double prev, double next, bool fresh) {
+    // Most states fire nothing: their steps are the time sum alone.
+    if (s.events.empty()) return;
     const double eps = kTimeTolerance / s.length;
     const double n0 = prev / s.length;
     const double n1 = next / s.length;
-    p.wrapped = s.loop && std::floor(n1 + eps) > std::floor(n0 + eps);
     for (const anim::EventDef& ev : s.events) {
         if (!s.loop) {
             if ((fresh ? n0 <= ev.time : n0 + eps < ev.time) && ev.time <= n1 + eps) events_.push_back({ev.operation});
@@ -253,16 +300,6 @@ void Animator::Advance(int layerIndex, Playing& p, double dt, float spinWeight) 
             if (at > n1 + eps) break;
             if (fresh ? at >= n0 : at > n0 + eps) events_.push_back({ev.operation});
         }
-    }
-
-    if (spinWeight <= 0) return;
-    for (const anim::MotionDef& m : s.motions) {
-        if (!m.spin || m.spinSpeed == 0) continue;
-        SceneObject* target = MotionTarget(m.target);
-        if (!target) continue;
-        const float radians = glm::radians(m.spinSpeed * static_cast<float>(dt) * spinWeight);
-        Transform& t = target->transform();
-        t.SetLocalRotation(glm::normalize(t.localRotation() * glm::angleAxis(radians, m.spinAxis)));
     }
 }
 
@@ -286,7 +323,12 @@ bool Animator::ConditionsHold(const anim::TransitionDef& t) const {
 
 bool Animator::ReachedEnd(int layerIndex, const Playing& p) const {
     const anim::StateDef& s = StateOf(layerIndex, p.state);
-    return s.loop ? p.wrapped : p.time >= s.length - kTimeTolerance;
+    return s.loop ? Wrapped(s, p) : p.time >= s.length - kTimeTolerance;
+}
+
+bool Animator::Wrapped(const anim::StateDef& s, const Playing& p) {
+    const double eps = kTimeTolerance / s.length;
+    return std::floor(p.time / s.length + eps) > std::floor(p.prevTime / s.length + eps);
 }
 
 void Animator::EvaluateTransitions(int layerIndex, Layer& l) {
@@ -310,7 +352,7 @@ void Animator::Enter(int layerIndex, Layer& l, int state, double normalizedTime)
     const anim::StateDef& s = StateOf(layerIndex, state);
     double time = normalizedTime * s.length;
     if (!s.loop) time = std::min(time, s.length);
-    l.current = Playing{state, time, true, false};
+    l.current = Playing{state, time, true, time};
     l.target = Playing{};
     l.fadeElapsed = 0;
     l.fadeDuration = 0;
@@ -324,7 +366,7 @@ void Animator::StartFade(int layerIndex, Layer& l, int state, double seconds, do
     const anim::StateDef& s = StateOf(layerIndex, state);
     double time = offset * s.length;
     if (!s.loop) time = std::min(time, s.length);
-    l.target = Playing{state, time, true, false};
+    l.target = Playing{state, time, true, time};
     l.fadeElapsed = 0;
     l.fadeDuration = seconds;
 }

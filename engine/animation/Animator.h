@@ -60,8 +60,13 @@ public:
     const std::string& NextStateName(int layer = 0) const;
     bool HasState(std::string_view state, int layer = 0) const;
 
-    // The animator step (called by AnimationWorld in loop step 7).
-    void Step(double dt);
+    // The animator step (called by AnimationWorld in loop step 7). A resting animator (see
+    // resting()) only moves its clocks unless `restingShortcut` is off.
+    void Step(double dt, bool restingShortcut = true);
+    // Nothing it plays moves an object or fires an event, no fade or request is waiting, and
+    // no transition or next state can leave until a parameter or request changes: its steps
+    // only count time (idle and walking visitors, between their requests).
+    bool resting() const { return resting_; }
 
 private:
     struct Request {
@@ -75,7 +80,8 @@ private:
         int state = -1;
         double time = 0;      // seconds since entry (non-looping states stop at their length)
         bool fresh = true;    // not yet advanced: events at time 0 are still due
-        bool wrapped = false; // a looping state completed a cycle in this step
+        double prevTime = 0;  // time before the last advance: a looping state whose cycle ended
+                              // between the two has wrapped in that step
     };
     struct Layer {
         Playing current;
@@ -95,19 +101,24 @@ private:
     const Layer* LayerAt(int layer) const;
 
     void Advance(int layerIndex, Playing& p, double dt, float spinWeight);
+    void CollectEvents(const anim::StateDef& s, double prev, double next, bool fresh);
     void ApplyRequest(int layerIndex, Layer& layer);
     void EvaluateTransitions(int layerIndex, Layer& layer);
     void Enter(int layerIndex, Layer& layer, int state, double normalizedTime);
     void StartFade(int layerIndex, Layer& layer, int state, double seconds, double offset);
     bool ConditionsHold(const anim::TransitionDef& t) const;
     bool ReachedEnd(int layerIndex, const Playing& p) const;
+    static bool Wrapped(const anim::StateDef& s, const Playing& p);
     void ApplyPoses(int layerIndex, const Layer& layer);
+    bool LayerRests(int layerIndex, const Layer& layer) const;
     SceneObject* MotionTarget(const std::string& path);
 
     mutable std::shared_ptr<const anim::ControllerDef> def_;
     mutable std::vector<Layer> layers_;
     mutable std::vector<bool> params_;
     mutable bool ready_ = false;
+    // Worked out after each full step; any request or parameter change clears it.
+    bool resting_ = false;
     std::vector<PendingEvent> events_;
 };
 

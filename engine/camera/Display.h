@@ -47,9 +47,17 @@ public:
     Vec2 size() const { return size_; }
     Viewport viewport() const { return {0, 0, size_.x, size_.y, safe_.x, safe_.y, safe_.z, safe_.w}; }
 
+    // Whether anyone sees what the frames show: a window, or a report of the scene's looks
+    // (fades, rotations). Off, work whose only effect is on the screen (a sign turning to the
+    // camera, the camera's fade of what hides the player) may be skipped; nothing the rules
+    // read may depend on it, so a run plays the same either way.
+    void SetShown(bool shown) { shown_ = shown; }
+    bool shown() const { return shown_; }
+
 private:
     Vec2 size_{kDefaultWidth, kDefaultHeight};
     Vec4 safe_{0, 0, 0, 0};  // top, right, bottom, left
+    bool shown_ = true;
 };
 
 }  // namespace eng

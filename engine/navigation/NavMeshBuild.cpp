@@ -417,11 +417,14 @@ bool ReadCache(const std::filesystem::path& file, std::uint64_t key, BakedData& 
 // Best effort: a cache that cannot be written only means the next start bakes again. Written
 // under a temporary name and renamed, so a reader never sees half a file. The name is the
 // writer's own: games started together (the balance command's runs) bake the same level at
-// once, and two writers sharing one file would truncate and interleave each other's bytes.
+// once, and so may the game thread and the build worker of one game, and two writers sharing
+// one file would truncate and interleave each other's bytes.
 void WriteCache(const std::filesystem::path& file, std::uint64_t key, const BakedData& baked) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    static std::atomic<unsigned> writers{0};
+    const std::filesystem::path tmp =
+        file.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(writers.fetch_add(1));
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return;
@@ -471,9 +474,10 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
 
 std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
                                                    CrowdSize crowdSize, const std::filesystem::path& cacheFolder,
-                                                   bool* fromCache, std::string* failure) {
+                                                   bool* fromCache, const std::atomic<bool>* cancel,
+                                                   std::string* failure) {
     if (fromCache) *fromCache = false;
-    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, nullptr, failure);
+    if (cacheFolder.empty()) return BuildNavMesh(geometry, settings, crowdSize, cancel, failure);
     const auto start = std::chrono::steady_clock::now();
     Say(failure, nullptr);
     if (geometry.empty()) {
@@ -491,7 +495,7 @@ std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, c
         }
         dtFree(baked.Release());
     }
-    if (const char* why = Bake(geometry, settings, nullptr, baked)) {
+    if (const char* why = Bake(geometry, settings, cancel, baked)) {
         Say(failure, why);
         return nullptr;
     }

@@ -59,10 +59,12 @@ std::unique_ptr<NavMeshBundle> BuildNavMesh(const NavGeometry& geometry, const N
 
 // BuildNavMesh through a cache of baked meshes in `cacheFolder` (none when empty): the file is
 // named by a hash of the geometry, the settings and the cache's format version, read when
-// present and sound, and written after a bake otherwise. `fromCache` says which happened.
+// present and sound, and written after a bake otherwise. `fromCache` says which happened;
+// `cancel` stops a bake as it does BuildNavMesh's (a cancelled bake is not written).
 std::unique_ptr<NavMeshBundle> BuildNavMeshCached(const NavGeometry& geometry, const NavBuildSettings& settings,
                                                    CrowdSize crowd, const std::filesystem::path& cacheFolder,
-                                                   bool* fromCache = nullptr, std::string* failure = nullptr);
+                                                   bool* fromCache = nullptr, const std::atomic<bool>* cancel = nullptr,
+                                                   std::string* failure = nullptr);
 
 // A fresh crowd on `bundle`'s mesh (replacing any it had), with the module's avoidance presets.
 bool MakeCrowd(NavMeshBundle& bundle, CrowdSize size);

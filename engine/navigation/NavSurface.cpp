@@ -43,7 +43,7 @@ void NavSurface::Bake() {
     NavigationWorld& w = world();
     bool fromCache = false;
     auto bundle = BuildNavMeshCached(CollectGeometry(), settings(), w.crowdSizeForBuild(), w.bakeCacheFolder(), &fromCache,
-                                     &bakeFailure_);
+                                     nullptr, &bakeFailure_);
     baked_ = true;
     if (fromCache) ++w.stats_.bakesFromCache;
     w.Install(*this, std::move(bundle), true);

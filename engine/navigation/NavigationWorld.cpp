@@ -115,9 +115,12 @@ struct NavigationWorld::BuildTask {
     NavBuildSettings settings;
     CrowdSize crowd;
     std::uint64_t frame = 0;
+    // Where the worker looks for this build's mesh and keeps it (none when empty).
+    std::filesystem::path cacheFolder;
     std::atomic<bool> cancel{false};
     // Guarded by the world's mutex.
     bool finished = false;
+    bool fromCache = false;
     bool skipped = false;
     std::unique_ptr<NavMeshBundle> result;
 };
@@ -256,9 +259,21 @@ std::shared_ptr<NavUpdateOperation> NavigationWorld::QueueBuild(NavSurface& sour
     task->settings = settings;
     task->crowd = crowdSizeForBuild();
     task->frame = runtime().time().frameCount();
+    // A park restored from its save asks for the same rebuilds at every start, so those are
+    // kept like the load's own bake; a purchase in play makes a scene seen once, not kept.
+    const bool atLoad = task->frame <= loadFrame_ + kLoadFrames;
+    if (atLoad) task->cacheFolder = bakeCacheFolder_;
     auto operation = std::make_shared<NavUpdateOperation>();
     pending_.push_back({task, source.RefAs<NavSurface>(), operation, task->frame});
     ++stats_.buildsQueued;
+    // A save with many open pads asks for one rebuild per pad in the same frame. Handed over
+    // one by one, the worker would start on the first and bake parks half restored, which no
+    // frame ever uses (and the cache would keep a new one at every start, as how far the
+    // worker got varies). Held to the next frame start, they fold into the last.
+    if (atLoad) {
+        held_.push_back(task);
+        return operation;
+    }
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(task);
@@ -266,6 +281,17 @@ std::shared_ptr<NavUpdateOperation> NavigationWorld::QueueBuild(NavSurface& sour
     }
     wake_.notify_one();
     return operation;
+}
+
+void NavigationWorld::ReleaseHeld() {
+    if (held_.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& task : held_) queue_.push_back(std::move(task));
+        if (!worker_.joinable()) worker_ = std::thread([this] { WorkerLoop(); });
+    }
+    held_.clear();
+    wake_.notify_one();
 }
 
 void NavigationWorld::WorkerLoop() {
@@ -288,10 +314,14 @@ void NavigationWorld::WorkerLoop() {
         ++building_;
         lock.unlock();
         std::unique_ptr<NavMeshBundle> result;
-        if (!task->cancel.load()) result = BuildNavMesh(task->geometry, task->settings, task->crowd, &task->cancel);
+        bool fromCache = false;
+        if (!task->cancel.load())
+            result = BuildNavMeshCached(task->geometry, task->settings, task->crowd, task->cacheFolder, &fromCache,
+                                        &task->cancel);
         lock.lock();
         --building_;
         task->result = std::move(result);
+        task->fromCache = fromCache;
         task->finished = true;
         finished_.notify_all();
     }
@@ -301,6 +331,7 @@ void NavigationWorld::StopWorker() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        held_.clear();
         for (auto& t : queue_) t->cancel = true;
         for (auto& p : pending_) p.task->cancel = true;
         queue_.clear();
@@ -310,6 +341,7 @@ void NavigationWorld::StopWorker() {
 }
 
 void NavigationWorld::WaitForWorker() {
+    ReleaseHeld();
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [this] { return queue_.empty() && building_ == 0; });
 }
@@ -322,6 +354,7 @@ void NavigationWorld::DropPending(std::size_t count, bool cancelled) {
         for (std::size_t i = 0; i < count; ++i) {
             pending_[i].task->cancel = true;
             std::erase(queue_, pending_[i].task);
+            std::erase(held_, pending_[i].task);
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -332,6 +365,7 @@ void NavigationWorld::DropPending(std::size_t count, bool cancelled) {
 }
 
 void NavigationWorld::ApplyBuilds() {
+    ReleaseHeld();
     if (pending_.empty()) return;
     const std::uint64_t now = runtime().time().frameCount();
     std::unique_lock lock(mutex_);
@@ -351,6 +385,7 @@ void NavigationWorld::ApplyBuilds() {
     }
     PendingBuild chosen = pending_[target];
     const bool built = chosen.task->finished;
+    const bool fromCache = chosen.task->fromCache;
     std::unique_ptr<NavMeshBundle> result = std::move(chosen.task->result);
     for (std::ptrdiff_t i = 0; i < target; ++i) stats_.buildsSkipped += pending_[i].task->skipped ? 1 : 0;
     lock.unlock();
@@ -360,10 +395,13 @@ void NavigationWorld::ApplyBuilds() {
     // The calls before the chosen one saw older scenes; its mesh covers them too.
     DropPending(static_cast<std::size_t>(target) + 1, !usable);
     if (!usable) return;
+    if (fromCache) ++stats_.rebuildsFromCache;
     Install(*surface, std::move(result), false);
 }
 
 void NavigationWorld::OnFrameBegin() { ApplyBuilds(); }
+
+void NavigationWorld::OnSceneLoaded() { loadFrame_ = runtime().time().frameCount(); }
 
 void NavigationWorld::OnSceneUnloading() {
     DropPending(pending_.size(), true);

@@ -75,11 +75,13 @@ public:
         int buildsSkipped = 0;        // superseded before they started
         int swaps = 0;
         int bakesFromCache = 0;       // load-time bakes read from the bake cache
+        int rebuildsFromCache = 0;    // rebuilds asked for at load, read from the bake cache
     };
     const Stats& stats() const { return stats_; }
 
     // Where load-time bakes are kept between runs (none when empty, the default): a second
-    // start of the same level reads its mesh instead of baking it.
+    // start of the same level reads its mesh instead of baking it. Rebuilds asked for before
+    // the end of a scene's first frame (a save's opened pads) are kept there too.
     void SetBakeCacheFolder(std::filesystem::path folder) { bakeCacheFolder_ = std::move(folder); }
     const std::filesystem::path& bakeCacheFolder() const { return bakeCacheFolder_; }
     // Builds asked for and not yet swapped in or dropped.
@@ -90,8 +92,13 @@ public:
     void OnFrameBegin() override;
     void OnNavigation() override;
     void OnSceneUnloading() override;
+    void OnSceneLoaded() override;
 
 private:
+    // Frames after a scene load whose rebuild requests count as the load's own: the first,
+    // where pads restored from the save ask for theirs.
+    static constexpr std::uint64_t kLoadFrames = 1;
+
     friend class NavAgent;
     friend class NavSurface;
 
@@ -109,6 +116,7 @@ private:
     std::shared_ptr<NavUpdateOperation> QueueBuild(NavSurface& source, NavGeometry geometry, NavBuildSettings settings);
     CrowdSize crowdSizeForBuild() const;
     void ApplyBuilds();
+    void ReleaseHeld();
     void DropPending(std::size_t count, bool cancelled);
     void WorkerLoop();
     void StopWorker();
@@ -148,10 +156,12 @@ private:
     std::filesystem::path bakeCacheFolder_;  // sitting out the crowd update now running
     bool deterministic_ = true;
     bool bakingForAgent_ = false;
+    std::uint64_t loadFrame_ = 0;  // frame count when the scene in use was loaded
     Stats stats_;
 
     // Game thread only.
     std::vector<PendingBuild> pending_;  // in call order
+    std::vector<std::shared_ptr<BuildTask>> held_;  // asked for at load, not yet handed to the worker
 
     // Shared with the worker.
     mutable std::mutex mutex_;

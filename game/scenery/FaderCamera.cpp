@@ -1,5 +1,7 @@
 #include "game/scenery/FaderCamera.h"
 
+#include "engine/camera/Display.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/FieldBinder.h"
@@ -24,7 +26,8 @@ void FaderCamera::Validate(eng::LevelCheck& check) const {
 }
 
 void FaderCamera::OnFrame() {
-    if (!playerTransform) return;
+    // Fades are looks only: no rule reads them, and the ray test is a whole-scene query.
+    if (!playerTransform || !runtime().System<eng::Display>().shown()) return;
     // 1. The line from the camera to the player's chest; a zero direction (camera inside the
     //    player) hits nothing, which leaves everything as it is.
     const eng::Vec3 origin = transform().position();

@@ -238,6 +238,40 @@ TEST_F(AnimatorTest, BoolTransitionsWaitForTheEndWhenAskedAndUseNormalisedDurati
     EXPECT_EQ(animator->CurrentStateName(), "Idle");
 }
 
+// Between requests an idle character's animator only counts time; whatever could make it
+// leave its state (a parameter, a request) wakes it, and a state that can leave on its own
+// (its end, a motion, an event) never rests.
+TEST_F(AnimatorTest, RestsUntilAParameterOrRequestCouldMoveIt) {
+    Load({{"parameters", {{"Walk", false}}},
+          {"layers",
+           {{{"name", "Base Layer"},
+             {"default", "Idle"},
+             {"states",
+              {{"Idle", {{"length", 1}, {"loop", true}}},
+               {"Walk", {{"length", 0.5}, {"loop", true}}},
+               {"Wave", {{"length", 0.25}, {"next", "Idle"}}}}},
+             {"transitions", {{{"from", "Idle"}, {"to", "Walk"}, {"bool", "Walk"}}}}}}}});
+    t.Frames(1);
+    EXPECT_TRUE(animator->resting());
+    t.Frames(30);
+    EXPECT_NEAR(animator->CurrentStateTime(), 31.0 / 60.0, 1e-6) << "a resting animator's clock still runs";
+
+    animator->SetBool("Walk", true);
+    EXPECT_FALSE(animator->resting());
+    t.Frames(1);
+    EXPECT_EQ(animator->CurrentStateName(), "Walk");
+
+    animator->Play("Wave");
+    t.Frames(1);
+    EXPECT_EQ(animator->CurrentStateName(), "Wave");
+    EXPECT_FALSE(animator->resting()) << "Wave ends into Idle by itself";
+    t.Frames(15);
+    EXPECT_EQ(animator->CurrentStateName(), "Idle");
+    EXPECT_FALSE(animator->resting()) << "Walk is still set: Idle leaves at once";
+    t.Frames(1);
+    EXPECT_EQ(animator->CurrentStateName(), "Walk");
+}
+
 TEST_F(AnimatorTest, EventsCallAnOperationOnTheObjectEveryCycle) {
     Load({{"layers",
            {{{"name", "Base Layer"},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/camera/Display.h"
 #include "engine/level/LevelError.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/RenderShape.h"
@@ -124,6 +125,20 @@ TEST_F(ObjectFaderTest, WalkingFromBehindOneWallToAnotherSwitchesBothInOneFrame)
     t.Frames(1);
     EXPECT_FALSE(Mat(10).blended);
     EXPECT_TRUE(Mat(11).blended);
+}
+
+// Frames nobody sees (a headless run without a report) skip the camera's ray; shown again,
+// the camera fades what hides the player from the next frame on.
+TEST_F(ObjectFaderTest, FramesNobodySeesFadeNothingUntilShownAgain) {
+    eng::Display& display = t.runtime.System<eng::Display>();
+    display.SetShown(false);
+    t.Frames(5);
+    EXPECT_FALSE(Fader(10).doFade);
+    EXPECT_FALSE(Cam().objectFader);
+    EXPECT_NEAR(Fader(10).alpha(), 1.0f, 1e-6);
+    display.SetShown(true);
+    t.Frames(1);
+    EXPECT_TRUE(Fader(10).doFade);
 }
 
 TEST_F(ObjectFaderTest, ATreeWithItsColliderOnTheRootFadesEveryShapeBelowIt) {
