@@ -49,11 +49,6 @@ void BumperCar::Validate(eng::LevelCheck& check) const {
     check.Require(body != nullptr, "rb", "the car's rigid body");
     check.Require(&body->object() == &object(), "rb", "a rigid body on the car's own object");
     check.Require(!body->isKinematic, "rb", "a dynamic rigid body (a kinematic car never drives)");
-    // A car free to tip or to rise would climb whatever a pile-up presses it against, onto
-    // another car or over the wall, and leave the arena.
-    check.Require(body->freezeRotationX && body->freezeRotationZ && body->freezePositionY, "rb",
-                  "a rigid body with freezeRotationX, freezeRotationZ and freezePositionY (a car that can tip or rise "
-                  "climbs out of the arena)");
     check.Require(acceleration > 0, "acceleration", "a value above 0 (a car without it never moves)");
     // Wall and car hits are told to the car's own object; without a solid there it never turns.
     const auto colliders = object().GetComponents<eng::Collider>();
@@ -63,6 +58,16 @@ void BumperCar::Validate(eng::LevelCheck& check) const {
 }
 
 void BumperCar::OnFirstFrame() {
+    // A car free to tip or to rise climbs whatever a pile-up presses it against, onto another
+    // car or over the wall, and leaves the arena; one not swept every step ends a hard knock
+    // inside a wall. The car holds its own body so, whatever the level's body says: levels
+    // written before the body had these locks still load and keep their cars in the arena.
+    if (eng::RigidBody* body = rb.get()) {
+        body->freezeRotationX = true;
+        body->freezeRotationZ = true;
+        body->freezePositionY = true;
+        body->continuous = true;
+    }
     // The first delay counts real seconds so a slowed or sped-up game starts every car at
     // the same moment on the clock; the changes themselves then follow game time.
     Delay(kFirstChangeDelay, [this] { StartChangingDirection(); }, true);

@@ -28,7 +28,17 @@ enum class Aim {
 struct PileUpCase {
     const char* name;
     Aim aim;
+    // The car's body as levels wrote it before it had locks (the benchmarks' frozen copies of
+    // the park still do): the car must hold it to the floor itself.
+    bool bodyWithoutLocks = false;
 };
+
+// Takes the locks and the sweep off the car template's rigid body.
+void DropBodyLocks(nlohmann::json& level) {
+    for (auto& c : level.at("templates").at("BumperCar").at("components"))
+        if (c.value("type", "") == "RigidBody")
+            for (const char* f : {"freezeRotationX", "freezeRotationZ", "freezePositionY", "continuous"}) c.erase(f);
+}
 
 void PrintTo(const PileUpCase& c, std::ostream* os) { *os << c.name; }
 
@@ -45,6 +55,9 @@ protected:
     // [Units: m] A car's centre stays inside the 9 m floor by half a car's width, less what a
     // knock may show.
     static constexpr float kInside = 4.5f - 0.65f + kMaxKnockDepth;
+    // [Units: m/s] The upward shove the first coast gives every car, as a car wedged under
+    // another in a pile-up is shoved: free to rise, it would jump 0.8 m.
+    static constexpr float kShove = 4;
 };
 
 // Turns a driving car's target heading towards a point on the floor.
@@ -59,7 +72,9 @@ TEST_P(BumperCarsArenaTest, PiledUpCarsStayOnTheFloorAndOutOfTheWalls) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         eng::test::TestRuntime t(seed);
         RegisterAllComponents(t.runtime.registry());
-        t.LoadLevel(shipped::ArenaAlone(), shipped::ParkFile());
+        nlohmann::json level = shipped::ArenaAlone();
+        if (GetParam().bodyWithoutLocks) DropBodyLocks(level);
+        t.LoadLevel(level, shipped::ParkFile());
         test::shipped::ArenaWatch watch;
         watch.Attach(t.scene());
         ASSERT_EQ(watch.cars.size(), static_cast<std::size_t>(shipped::kCarCount));
@@ -70,8 +85,14 @@ TEST_P(BumperCarsArenaTest, PiledUpCarsStayOnTheFloorAndOutOfTheWalls) {
         for (std::size_t i = 0; i < watch.cars.size(); ++i)
             watch.cars[i]->transform().SetRotation(eng::EulerToQuat(eng::Vec3(0, 53.0f * seed + 31.0f * i, 0)));
         const double cycle = kDrive + kCoast;
+        bool shoved = false;
         while (t.runtime.time().time() < kDuration) {
             const double at = std::fmod(t.runtime.time().time(), cycle);
+            if (!shoved && at >= kDrive) {
+                for (auto& ref : watch.cars)
+                    if (eng::RigidBody* body = ref->rb.get()) body->SetVelocity(body->velocity() + eng::Vec3(0, kShove, 0));
+                shoved = true;
+            }
             for (auto& ref : watch.cars) {
                 BumperCar& car = *ref;
                 car.move = at < kDrive;
@@ -104,7 +125,8 @@ TEST_P(BumperCarsArenaTest, PiledUpCarsStayOnTheFloorAndOutOfTheWalls) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BumperCarsArenaTest,
                          ::testing::Values(PileUpCase{"Rule", Aim::Rule}, PileUpCase{"OneCorner", Aim::OneCorner},
-                                           PileUpCase{"EachOther", Aim::EachOther}),
+                                           PileUpCase{"EachOther", Aim::EachOther},
+                                           PileUpCase{"OneCornerBodyWithoutLocks", Aim::OneCorner, true}),
                          [](const ::testing::TestParamInfo<PileUpCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -48,7 +48,7 @@ struct ArenaOptions {
     bool walkersPassCars = true;
     // Level mistakes, for the load checks.
     bool carBodyUnset = false, carBodyOnChild = false, carKinematic = false, carColliderIsTrigger = false,
-         carSitUnset = false, carFreeToRise = false;
+         carSitUnset = false;
 };
 
 inline json ArenaWall(int id, const std::string& name, eng::Vec3 at, eng::Vec3 size, bool marked) {
@@ -121,7 +121,7 @@ inline json BumperCarsPark(const ArenaOptions& a = {}) {
                      {"linearDamping", a.carDamping}, {"angularDamping", 2},
                      {"friction", a.carFriction}, {"bounciness", a.carBounciness},
                      {"freezeRotationX", true}, {"freezeRotationZ", true},
-                     {"freezePositionY", !a.carFreeToRise}, {"continuous", true},
+                     {"freezePositionY", true}, {"continuous", true},
                      {"isKinematic", a.carKinematic}, {"layer", "cars"}};
         if (a.walkersPassCars) body["ignoreLayers"] = {"walkers"};
         json car = {{"type", "BumperCar"}, {"speed", a.speed}, {"rotationSpeed", a.rotationSpeed}};

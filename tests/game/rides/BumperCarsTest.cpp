@@ -415,8 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CarCheckCase{"BodyOnAChild", [](ArenaOptions& a) { a.carBodyOnChild = true; }, "on the car's own object"},
                       CarCheckCase{"Kinematic", [](ArenaOptions& a) { a.carKinematic = true; }, "a dynamic rigid body"},
                       CarCheckCase{"OnlyATrigger", [](ArenaOptions& a) { a.carColliderIsTrigger = true; }, "a solid collider"},
-                      CarCheckCase{"NoSeatPoint", [](ArenaOptions& a) { a.carSitUnset = true; }, "sitPosition"},
-                      CarCheckCase{"FreeToRise", [](ArenaOptions& a) { a.carFreeToRise = true; }, "freezePositionY"}),
+                      CarCheckCase{"NoSeatPoint", [](ArenaOptions& a) { a.carSitUnset = true; }, "sitPosition"}),
     [](const ::testing::TestParamInfo<CarCheckCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
