@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here")->check(Check(app::CheckWritableFile, "FILE"));
     simCmd->add_option("--levels", sim.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
+    simCmd->add_option("--away", sim.awaySeconds,
+                       "Play this many seconds away at start first, as a returning player's park plays them (capped as a start caps them)")
+        ->check(CLI::Range(0LL, static_cast<long long>(app::kMaxSimulatedSeconds)));
     simCmd->add_option("--samples", sim.samplesPath, "Write a line of park health per simulated minute here (for soaks)")
         ->check(Check(app::CheckWritableFile, "FILE"));
     simCmd->add_option("--timeline", sim.timelinePath, "Write how the park grew here: pads seen and opened, money per minute")
