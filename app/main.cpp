@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
     balanceCmd->add_option("--level", balance.level, "Level name in the levels folder, or a path to a .json file")
         ->capture_default_str();
     balanceCmd->add_option("--levels", balance.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
+    CLI::Option* sessions = balanceCmd->add_option(
+        "--sessions", balance.sessions, "The returning player: this many sessions of --minutes, with --away-hours away before each but the first");
+    balanceCmd->add_option("--away-hours", balance.awayHours, "Hours away between two sessions (played as a start plays them: capped)")
+        ->needs(sessions);
 
     CLI::App* levelCmd = cli.add_subcommand("level", "Edit-time tools that write into level files");
     levelCmd->require_subcommand(1);
