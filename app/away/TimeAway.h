@@ -37,6 +37,11 @@ inline constexpr int kDefaultAwayCapSeconds = 2 * 60 * 60;
 // [Units: s] A stored cap beyond a week is a typing mistake: the run would take hours.
 inline constexpr int kAwayCapLimit = 7 * 24 * 60 * 60;
 
+// [Units: s] Longest wall time a window lets pass between two pictures of the run's progress
+// bar (a frame more at most): well inside the quarter second that reads as moving.
+// [Limit: > 0]
+inline constexpr double kAwayRedrawEvery = 0.1;
+
 // What a start finds in the save and the clock.
 struct AwayPlan {
     bool hasMoment = false;       // the save holds a last-seen moment

@@ -38,12 +38,9 @@ struct AwayInWindow {
 };
 
 // Plays the start's time away with the bar on screen, redrawn at least every
-// kRedrawEvery of wall time; a tap or a key stops it where it is. Then shows the summary
+// kAwayRedrawEvery of wall time; a tap or a key stops it where it is. Then shows the summary
 // over the park as the run left it until a tap. Closing the window still commits what was
 // played.
 AwayInWindow PlayAwayInWindow(eng::Runtime& runtime, const AwayPlan& plan, Window& window, GlRenderer& renderer, SceneDraw& draw);
-
-// [Units: s] Longest wall time between two pictures of the bar. [Limit: > 0]
-inline constexpr double kAwayRedrawEvery = 0.1;
 
 }  // namespace app
