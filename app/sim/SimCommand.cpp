@@ -247,7 +247,7 @@ int RunSim(const SimOptions& options) {
             const double cameBack = runtime->time().unscaledTime();
             eng::Runtime* rt = runtime.get();
             stamp.emplace(runtime->store(), [rt, plan, cameBack] {
-                return plan.now + static_cast<std::int64_t>(std::floor(rt->time().unscaledTime() - cameBack));
+                return plan.now + static_cast<std::int64_t>(std::floor(rt->time().unscaledTime() - cameBack + eng::Time::kTolerance));
             });
             if (InterruptGuard::interrupted()) interrupted = true;
         }
