@@ -144,12 +144,15 @@ bool TimeAwayRun::Advance(int frames) {
     return !done();
 }
 
-void TimeAwayRun::WatchStands() {
+void TimeAwayRun::WatchStands(bool atEnd) {
     for (game::FoodStand* stand : runtime_.scene().FindAll<game::FoodStand>()) {
         const std::string name = PlaceName(stand->object().name());
         const bool stocked = stand->GetCapacity() > 0;
         bool& had = standHadStock_[name];
-        if (had && !stocked && std::find(ranEmpty_.begin(), ranEmpty_.end(), name) == ranEmpty_.end()) ranEmpty_.push_back(name);
+        // A stand starts a run with the level's stock (it is not saved), so being empty counts
+        // once it had stock, or when the run ends: nobody brought any.
+        const bool empty = !stocked && (had || atEnd);
+        if (empty && std::find(ranEmpty_.begin(), ranEmpty_.end(), name) == ranEmpty_.end()) ranEmpty_.push_back(name);
         had = had || stocked;
     }
 }
@@ -160,7 +163,7 @@ AwaySummary TimeAwayRun::Finish() {
     summary.played = played();
     summary.stopped = stopped_ && summary.played < plan_.seconds - eng::Time::kTolerance;
     if (plan_.seconds > 0) {
-        WatchStands();
+        WatchStands(true);
         const game::ParkStats& stats = game::ParkStats::Of(runtime_);
         summary.visitors = stats.admissions() - admissionsAtStart_;
         std::map<int, std::string> pileNames;

@@ -81,7 +81,7 @@ struct AwaySummary {
     long long moneyPaid = 0;      // paid into all piles
     std::vector<Pile> piles;      // the piles that gained, in id order
     std::vector<std::string> broken;    // what waits for a repair at the end
-    std::vector<std::string> ranEmpty;  // food stands whose stock ran out
+    std::vector<std::string> ranEmpty;  // food stands whose stock ran out, or that ended the run without any
 };
 
 // For the headless report: every field of the summary.
@@ -114,7 +114,7 @@ public:
     AwaySummary Finish();
 
 private:
-    void WatchStands();
+    void WatchStands(bool atEnd = false);
 
     eng::Runtime& runtime_;
     AwayPlan plan_;

@@ -91,7 +91,7 @@ std::vector<std::string> AwayPanel::SummaryLines(const AwaySummary& summary) {
     lines.push_back("Paid into the piles: " + Grouped(summary.moneyPaid));
     for (const AwaySummary::Pile& pile : summary.piles) lines.push_back("    " + pile.name + ": " + Grouped(pile.paid));
     lines.push_back(summary.broken.empty() ? "Nothing waits for a repair" : "Waiting for a repair: " + Joined(summary.broken));
-    if (!summary.ranEmpty.empty()) lines.push_back("Ran out of stock: " + Joined(summary.ranEmpty));
+    if (!summary.ranEmpty.empty()) lines.push_back("Out of stock: " + Joined(summary.ranEmpty));
     return lines;
 }
 

@@ -104,6 +104,18 @@ TEST_F(TimeAwayPark, SummaryMoneyIsWhatThePilesGained) {
     EXPECT_EQ(after.at(kLastSeenKey), kSeen + 120);
 }
 
+// Without the workers nobody stocks the stands (they start every run with the level's stock,
+// none): the summary says so, while the hosts still earn.
+TEST_F(TimeAwayPark, StandsNobodyStocksAreSaidToBeOutOfStock) {
+    constexpr int kWorkerPads[] = {2950, 2960};
+    fs::remove(save_);
+    game::test::OpenEveryPadInSave(save_.string(), kLevelFile, {kWorkerPads[0], kWorkerPads[1]});
+    Write(kLastSeenKey, static_cast<int>(kSeen));
+    const AwaySummary summary = StartAt(save_, kSeen + 30);
+    EXPECT_EQ(summary.ranEmpty, (std::vector<std::string>{"Hot dog stand", "Ice cream stand"}));
+    EXPECT_GT(summary.moneyPaid, 0);
+}
+
 TEST_F(TimeAwayPark, TheSameSaveAndClockGiveTheSameRunTwice) {
     const fs::path first = CopyOfSave("first.db"), second = CopyOfSave("second.db");
     std::string sumA, sumB;

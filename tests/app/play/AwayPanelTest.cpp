@@ -27,7 +27,7 @@ TEST(AwayPanel, TheSummarySaysWhatEachPileGotAndWhatWaits) {
     const std::vector<std::string> lines = AwayPanel::SummaryLines(s);
     const std::vector<std::string> expected = {"Your park ran for 1 h 12 min", "Visitors: 1,076", "Paid into the piles: 21,134",
                                                "    Desk: 5,380",              "    Carousel: 15,754",
-                                               "Waiting for a repair: Carousel, Free fall", "Ran out of stock: Hot dog stand"};
+                                               "Waiting for a repair: Carousel, Free fall", "Out of stock: Hot dog stand"};
     EXPECT_EQ(lines, expected);
 
     s.stopped = true;

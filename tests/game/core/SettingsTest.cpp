@@ -156,7 +156,7 @@ TEST_F(SettingsTest, TheParkRunsWhileAwayUntilATapStoresOff) {
 
 // The shipped panel's button flips the stored switch and its label.
 TEST(ShippedSettingsPanel, TheAwayButtonFlipsTheStoredSwitch) {
-    constexpr int kAwayButton = 340, kAwayOn = 341, kAwayOff = 342;
+    constexpr int kSettings = 400, kAwayButton = 340, kAwayOn = 341, kAwayOff = 342;
     eng::test::TestRuntime t;
     RegisterAllComponents(t.runtime.registry());
     t.UseLevelsFolder();
@@ -165,6 +165,8 @@ TEST(ShippedSettingsPanel, TheAwayButtonFlipsTheStoredSwitch) {
     t.Frames(1);
     EXPECT_FALSE(t.scene().FindById(kAwayOn)->activeSelf());
     EXPECT_TRUE(t.scene().FindById(kAwayOff)->activeSelf());
+    // As the player does it: the panel opened first, its button then tapped.
+    t.scene().FindById(kSettings)->GetComponent<Settings>()->OpenSettingPanel();
     ASSERT_TRUE(t.scene().FindById(kAwayButton)->GetComponent<eng::UIButton>()->Click());
     EXPECT_EQ(t.runtime.store().GetInt(Settings::kAwayKey, -1), 1);
     EXPECT_TRUE(t.scene().FindById(kAwayOn)->activeSelf());
