@@ -100,6 +100,10 @@ void AwayPanel::DrawProgress(const SceneDraw& draw, RenderFrame& frame, eng::Vec
     const float barWidth = std::min(kBarWidth * k, size.x - 2 * kPadding * k);
     const eng::Vec2 barAt{(size.x - barWidth) * 0.5f, size.y * 0.5f};
     const std::string title = Title(planned);
+    // The same dark card as the summary's, so the light hint reads on any sky.
+    const float top = barAt.y - (kTitleSize + 2 * kPadding) * k;
+    Rect(frame, {barAt.x - kPadding * k, top}, {barWidth + 2 * kPadding * k, (kTitleSize + kBarHeight + kHintSize + 3.5f * kPadding) * k},
+         kBackColor);
     draw.AddScreenText(frame, title, {barAt.x, barAt.y - (kTitleSize + kPadding) * k}, kTitleSize * k, kTextColor);
     Rect(frame, barAt, {barWidth, kBarHeight * k}, kBarBackColor);
     const double part = planned > 0 ? std::clamp(played / planned, 0.0, 1.0) : 1.0;
