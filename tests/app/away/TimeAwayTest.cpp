@@ -186,21 +186,17 @@ TEST_F(TimeAwayPark, PlaysTheTimeSinceTheSavedMomentWithinTheCap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path save = CopyOfSave(std::string("case-") + std::to_string(&c - cases) + ".db");
+        // The store cannot remove a key: a save from before is one made without the moment.
+        if (!c.hasMoment) {
+            fs::remove(save);
+            game::test::OpenEveryPadInSave(save.string(), kLevelFile);
+        }
         {
             eng::Log log;
             eng::SqliteStore store(save, log);
             eng::AtomicGroup group(store);
             store.SetInt(kAwayCapKey, kCap);
             store.SetInt(game::Settings::kAwayKey, c.switchValue);
-            if (!c.hasMoment) store.SetInt(kLastSeenKey, 0);
-        }
-        if (!c.hasMoment) {
-            // The store has no way to remove a key: a save from before is one made without it.
-            fs::remove(save);
-            game::test::OpenEveryPadInSave(save.string(), kLevelFile);
-            eng::Log log;
-            eng::SqliteStore store(save, log);
-            store.SetInt(kAwayCapKey, kCap);
         }
         const std::map<std::string, int> before = SaveContents(save);
         const AwaySummary summary = StartAt(save, c.now);
