@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     simCmd->add_option("--report", sim.reportPath, "Write a JSON report of the run here")->check(Check(app::CheckWritableFile, "FILE"));
     simCmd->add_option("--levels", sim.game.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
     simCmd->add_flag("--autopilot", sim.autopilot, "A computer player steers the keeper");
+    simCmd->add_option("--away", sim.awaySeconds,
+                       "Play this many seconds away at start first, as a returning player's park plays them (capped as a start caps them)")
+        ->check(CLI::Range(0LL, static_cast<long long>(app::kMaxSimulatedSeconds)));
     simCmd->add_option("--samples", sim.samplesPath, "Write a line of park health per simulated minute here (for soaks)")
         ->check(Check(app::CheckWritableFile, "FILE"));
     simCmd->add_option("--timeline", sim.timelinePath, "Write how the park grew here: pads seen and opened, money per minute")
@@ -98,6 +101,10 @@ int main(int argc, char** argv) {
     balanceCmd->add_option("--level", balance.level, "Level name in the levels folder, or a path to a .json file")
         ->capture_default_str();
     balanceCmd->add_option("--levels", balance.levelsDir, "Folder of level files")->check(CLI::ExistingDirectory);
+    CLI::Option* sessions = balanceCmd->add_option(
+        "--sessions", balance.sessions, "The returning player: this many sessions of --minutes, with --away-hours away before each but the first");
+    balanceCmd->add_option("--away-hours", balance.awayHours, "Hours away between two sessions (played as a start plays them: capped)")
+        ->needs(sessions);
 
     CLI::App* levelCmd = cli.add_subcommand("level", "Edit-time tools that write into level files");
     levelCmd->require_subcommand(1);

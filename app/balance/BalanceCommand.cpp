@@ -4,7 +4,9 @@
 #include "app/Interrupt.h"
 #include "app/TempFolder.h"
 #include "app/balance/BalanceOutput.h"
+#include "app/balance/ReturningProfile.h"
 #include "app/balance/SeedRun.h"
+#include "app/balance/SimChild.h"
 #include "engine/level/LevelLoader.h"
 
 #include <fcntl.h>
@@ -55,6 +57,8 @@ fs::path SavePath(const fs::path& dir, int seed) { return dir / ("seed-" + std::
 fs::path TimelinePath(const fs::path& dir, int seed) { return dir / ("seed-" + std::to_string(seed) + ".timeline"); }
 fs::path LogPath(const fs::path& dir, int seed) { return dir / ("seed-" + std::to_string(seed) + ".log"); }
 
+}  // namespace
+
 std::string TheBinary(const BalanceOptions& options) {
     if (!options.binary.empty()) return options.binary;
     std::error_code ec;
@@ -63,8 +67,9 @@ std::string TheBinary(const BalanceOptions& options) {
     return self.string();
 }
 
-// One `sim` run of the seed, its output to its log; no shell, so no name in the options can
-// be read as anything but the argument it is.
+namespace {
+
+// One `sim` run of the seed, its output to its log.
 pid_t Spawn(const std::string& binary, const BalanceOptions& options, const fs::path& dir, int seed) {
     std::vector<std::string> args = {binary,     "sim",
                                      "--level",  options.level,
@@ -74,37 +79,7 @@ pid_t Spawn(const std::string& binary, const BalanceOptions& options, const fs::
                                      "--autopilot",
                                      "--timeline", TimelinePath(dir, seed).string()};
     if (!options.levelsDir.empty()) args.insert(args.end(), {"--levels", options.levelsDir});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = LogPath(dir, seed).string();
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + binary + ": " + std::strerror(error));
-    return pid;
-}
-
-std::string HowItEnded(int status) {
-    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
-    return "status " + std::to_string(status);
-}
-
-std::string LastLines(const fs::path& file, int count) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::string out;
-    for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0; i < lines.size(); ++i)
-        out += "    " + lines[i] + "\n";
-    return out;
+    return SpawnSim(binary, std::move(args), LogPath(dir, seed));
 }
 
 // The last minute a run's timeline has reached, read from its last summary record.
@@ -141,6 +116,12 @@ std::string CheckBalanceOptions(const BalanceOptions& options) {
         return "--minutes: expected a number of minutes from 1 to " + std::to_string(kMaxMinutes);
     if (options.jobs < 0 || options.jobs > kMaxJobs)
         return "--jobs: expected a number of runs at once from 1 to " + std::to_string(kMaxJobs);
+    if (options.sessions != 0 && (options.sessions < 2 || options.sessions > kMaxSessions))
+        return "--sessions: expected a number of sessions from 2 to " + std::to_string(kMaxSessions);
+    if ((options.sessions != 0) != (options.awayHours > 0))
+        return "--sessions and --away-hours go together: play N minutes, away M hours, repeat";
+    if (!(options.awayHours >= 0 && options.awayHours <= kMaxAwayHours))
+        return "--away-hours: expected hours from 0 to " + std::to_string(static_cast<int>(kMaxAwayHours));
     const std::string levelsDir = options.levelsDir.empty() ? DefaultLevelsDir() : options.levelsDir;
     if (const std::string problem = CheckLevelName(levelsDir, options.level); !problem.empty()) return problem;
     std::error_code ec;
@@ -165,6 +146,7 @@ int RunBalance(const BalanceOptions& options) {
         std::cerr << "idlepark: " << problem << "\n";
         return 2;
     }
+    if (options.sessions > 0) return RunReturningProfile(options);
     const int jobs = std::min(options.seeds, options.jobs > 0 ? options.jobs
                                                                : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     const std::string binary = TheBinary(options);

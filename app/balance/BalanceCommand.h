@@ -12,7 +12,18 @@ struct BalanceOptions {
     std::string level = "Startup";  // as sim takes it: a level name, or a path to a .json file
     std::string levelsDir;   // empty: the levels folder this build was made from
     std::string binary;      // the game executable the runs start; empty: this very program
+    // The returning player: `sessions` sessions of `minutes` each, with `awayHours` away
+    // before every session but the first. 0 sessions: the plain runs.
+    int sessions = 0;        // [Limit: 0, or 2 .. kMaxSessions]
+    double awayHours = 0;    // [Units: h] [Limit: > 0 with sessions, .. kMaxAwayHours]
 };
+
+inline constexpr int kMaxSessions = 100;
+// [Units: h] A month away; the game's own cap plays far less of it.
+inline constexpr double kMaxAwayHours = 30 * 24;
+
+// The game executable the runs start: options.binary, or this very program.
+std::string TheBinary(const BalanceOptions& options);
 
 // Beyond these a command line is a typing mistake, not a balance question.
 inline constexpr int kMaxSeeds = 10000;

@@ -2,6 +2,8 @@
 
 #include "app/GameSetup.h"
 #include "app/autopilot/Autopilot.h"
+#include "app/away/TimeAway.h"
+#include "app/play/AwayPanel.h"
 #include "app/play/LayoutReport.h"
 #include "app/play/PlaySession.h"
 #include "app/play/SaveNotice.h"
@@ -270,6 +272,29 @@ int RunPlay(const PlayOptions& options) {
     };
     passOnStoreMessages();
 
+    // The time the park was closed is played before its first drawn frame. A run for a
+    // screenshot or a recording starts from the save as it stands, so it plays none.
+    const bool playsAway = options.screenshotPath.empty() && options.recordPath.empty() && options.frames == 0;
+    LastSeenStamp lastSeen(runtime->store(), SystemUnixSeconds);
+    if (playsAway) {
+        SceneDraw awayDraw(nullptr, &*atlas);
+        try {
+            const AwayInWindow away =
+                PlayAwayInWindow(*runtime, PlanTimeAway(runtime->store(), SystemUnixSeconds()), *window, *renderer, awayDraw);
+            passOnStoreMessages();
+            if (away.windowClosed) {
+                lastSeen.Flush();
+                return 0;
+            }
+        } catch (const eng::LevelError& e) {
+            std::cerr << "idlepark: bad level: " << e.what() << "\n";
+            return 2;
+        } catch (const std::exception& e) {
+            std::cerr << "idlepark: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
     MotionSmoother smoother(*runtime);
     SceneDraw sceneDraw(&smoother, &*atlas);
     PlaySession session(*runtime, !options.recordPath.empty());
@@ -302,6 +327,7 @@ int RunPlay(const PlayOptions& options) {
             if (framesRun > 0) smoothedInterval += (interval - smoothedInterval) * kOverlaySmoothing;
 
             const bool showable = session.Step(dt);
+            if (playsAway) lastSeen.Tick();
             passOnStoreMessages();
             smoother.EndFrame();
             sceneDraw.SetStickOverlay(session.stickView());
@@ -350,6 +376,7 @@ int RunPlay(const PlayOptions& options) {
         return 1;
     }
 
+    if (playsAway) lastSeen.Flush();
     if (!options.recordPath.empty()) {
         try {
             session.recorder().Save(options.recordPath);

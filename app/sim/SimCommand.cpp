@@ -1,6 +1,7 @@
 #include "app/sim/SimCommand.h"
 
 #include "app/autopilot/Autopilot.h"
+#include "app/away/TimeAway.h"
 #include "app/autopilot/Steering.h"
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
@@ -232,6 +233,8 @@ int RunSim(const SimOptions& options) {
     InterruptGuard interruptGuard;
     bool interrupted = false;
     std::unique_ptr<eng::Runtime> runtime;
+    std::optional<AwaySummary> away;
+    double playStart = 0;
     StoreMessages storeMessages;
     auto printStoreMessages = [&] {
         for (const std::string& m : storeMessages.Take(runtime->log())) std::cerr << "idlepark: " << m << "\n";
@@ -239,6 +242,26 @@ int RunSim(const SimOptions& options) {
     try {
         runtime = CreateGame(game);
         printStoreMessages();
+        // Time away comes first, as at a start: from the saved state, before any input.
+        std::optional<LastSeenStamp> stamp;
+        if (options.awaySeconds >= 0) {
+            const AwayPlan plan = PlanAwayFor(runtime->store(), options.awaySeconds);
+            Progress awayProgress(plan.seconds);
+            away = PlayTimeAway(*runtime, plan, [&](double played) {
+                awayProgress.Update(played, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+                return !InterruptGuard::interrupted();
+            });
+            printStoreMessages();
+            // A made-up clock that goes on from the moment the player came back at the pace of
+            // the simulation, so the next --away on this save follows on from this run.
+            const double cameBack = runtime->time().unscaledTime();
+            eng::Runtime* rt = runtime.get();
+            stamp.emplace(runtime->store(), [rt, plan, cameBack] {
+                return plan.now + static_cast<std::int64_t>(std::floor(rt->time().unscaledTime() - cameBack + eng::Time::kTolerance));
+            });
+            if (InterruptGuard::interrupted()) interrupted = true;
+        }
+        playStart = runtime->time().unscaledTime();
         InputDriver driver = MakeInputDriver(*runtime);
         std::optional<Autopilot> autopilot;
         if (options.autopilot) autopilot.emplace(*runtime);
@@ -249,7 +272,7 @@ int RunSim(const SimOptions& options) {
         if (!options.samplesPath.empty()) samples.emplace(options.samplesPath);
         std::optional<Timeline> timeline;
         if (!options.timelinePath.empty()) timeline.emplace(options.timelinePath);
-        while (runtime->time().unscaledTime() < end) {
+        while (!interrupted && runtime->time().unscaledTime() - playStart < end) {
             if (runtime->time().frameCount() % kProgressCheckFrames == 0)
                 progress.Update(runtime->time().unscaledTime(),
                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
@@ -258,6 +281,7 @@ int RunSim(const SimOptions& options) {
             // After the script, so the pilot's hand is the one on the stick.
             if (autopilot) autopilot->BeforeFrame();
             runtime->RunFrame(dt);
+            if (stamp) stamp->Tick();
             // After the frame: the first one loads the wallet and the piles from the save.
             if (samples) samples->Take(*runtime);
             if (timeline) timeline->Take(*runtime);
@@ -269,6 +293,7 @@ int RunSim(const SimOptions& options) {
         }
         if (samples) samples->Take(*runtime, true);
         if (timeline) timeline->Finish(*runtime);
+        if (stamp) stamp->Flush();
     } catch (const eng::LevelError& e) {
         std::cerr << "idlepark: bad level: " << e.what() << "\n";
         return 2;
@@ -286,12 +311,13 @@ int RunSim(const SimOptions& options) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    const double ran = interrupted ? runtime->time().unscaledTime() : options.seconds;
+    const double ran = interrupted ? std::max(0.0, runtime->time().unscaledTime() - playStart) : options.seconds;
     if (interrupted)
         std::cerr << "idlepark: interrupted after " << std::llround(ran) << " of " << options.seconds << " simulated seconds"
                   << (options.reportPath.empty() ? "" : "; the report covers what ran") << "\n";
     nlohmann::json report = BuildReport(*runtime, ran, CollectTexts);
     if (interrupted) report["interrupted"] = {{"at", ran}, {"asked", options.seconds}};
+    if (away) report["away"] = AwaySummaryJson(*away);
     AddAudioAndHaptics(*runtime, report);
     const double speed = wall > 0 ? ran / wall : 0.0;
     report["timing"] = {{"wallSeconds", wall}, {"simulatedSecondsPerWallSecond", speed}};
@@ -314,6 +340,10 @@ int RunSim(const SimOptions& options) {
     std::printf("simulated %.2f s in %llu frames (%.3f s wall), scene %s, checksum %s%s\n", ran,
                 static_cast<unsigned long long>(runtime->time().frameCount()), wall, runtime->scene().name().c_str(),
                 report["checksum"].get<std::string>().c_str(), interrupted ? " (interrupted)" : "");
+    if (away)
+        std::printf("away %s of %s: %lld visitors, %lld paid into the piles, %zu waiting for a repair, %zu stands ran empty\n",
+                    AwayDuration(away->played).c_str(), AwayDuration(away->planned).c_str(), away->visitors, away->moneyPaid,
+                    away->broken.size(), away->ranEmpty.size());
     return interrupted ? kInterruptedStatus : 0;
 }
 

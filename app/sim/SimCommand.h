@@ -16,6 +16,9 @@ struct SimOptions {
     bool autopilot = false;   // a computer player steers, after any input steps
     std::string samplesPath;  // one line of park health per simulated minute goes here, or empty
     std::string timelinePath; // how the park grew (see Timeline.h) goes here, or empty
+    // [Units: s] Time away played at start, before `seconds` of play: the keeper stands still
+    // and nothing is input, as when the player comes back; capped as a start caps it. < 0: none.
+    long long awaySeconds = -1;
 };
 
 // Every text label's text by its object's name: the report's "texts" (play's report too).

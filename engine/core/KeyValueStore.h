@@ -16,6 +16,10 @@ public:
 
     virtual int GetInt(std::string_view key, int defaultValue) = 0;
     virtual void SetInt(std::string_view key, int value) = 0;
+    // A value that may wait for the next commit the game makes anyway (a clock stamp written
+    // every second must not cost a disk write of its own). Readers see it at once; a store
+    // without commits of its own writes it like any other.
+    virtual void SetIntWithNextCommit(std::string_view key, int value) { SetInt(key, value); }
     virtual bool HasKey(std::string_view key) = 0;
     // Every key and value as committed plus the open group's writes; for reports and checks.
     virtual std::map<std::string, int> All() = 0;

@@ -615,6 +615,18 @@ void SqliteStore::SetInt(std::string_view key, int value) {
     Flush();
 }
 
+void SqliteStore::SetIntWithNextCommit(std::string_view key, int value) {
+    if (!groupWrites_.empty()) {
+        groupWrites_.back().insert_or_assign(std::string(key), value);
+        return;
+    }
+    if (auto it = values_.find(key); it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(key), value);
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+}
+
 void SqliteStore::BeginGroup() { groupWrites_.emplace_back(); }
 
 void SqliteStore::CommitGroup() {

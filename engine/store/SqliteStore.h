@@ -114,6 +114,8 @@ public:
 
     int GetInt(std::string_view key, int defaultValue) override;
     void SetInt(std::string_view key, int value) override;
+    // Kept in memory and marked for the next commit, which writes it in the same transaction.
+    void SetIntWithNextCommit(std::string_view key, int value) override;
     // A stored value that is not a 32-bit integer (the file was edited) counts as absent here
     // and in All(), the same as GetInt reading it as the default.
     bool HasKey(std::string_view key) override;

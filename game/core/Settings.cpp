@@ -19,11 +19,14 @@ void Settings::Fields(eng::FieldBinder& b) {
     b.Field("hapticOnImage", hapticOnImage);
     b.Field("hapticOffImage", hapticOffImage);
     b.Field("hapticController", hapticController);
+    b.Field("awayOnImage", awayOnImage);
+    b.Field("awayOffImage", awayOffImage);
     b.Operation("OpenSettingPanel", [this] { OpenSettingPanel(); });
     b.Operation("CloseSettingsPanel", [this] { CloseSettingsPanel(); });
     b.Operation("ToggleMusic", [this] { ToggleMusic(); });
     b.Operation("ToggleSounds", [this] { ToggleSounds(); });
     b.Operation("ToggleHaptic", [this] { ToggleHaptic(); });
+    b.Operation("ToggleAway", [this] { ToggleAway(); });
     b.Operation("RateUs", [this] { RateUs(); });
     b.Operation("PrivacySettings", [this] { PrivacySettings(); });
     b.Operation("PrivacyPolicy", [this] { PrivacyPolicy(); });
@@ -43,6 +46,7 @@ void Settings::ApplyStoredSwitches() {
     SetMusicSettings();
     SetSoundsSettings();
     SetHapticSettings();
+    SetAwaySettings();
 }
 
 void Settings::ShowSwitch(const eng::Ref<eng::SceneObject>& on, const eng::Ref<eng::SceneObject>& off, bool value) {
@@ -66,6 +70,10 @@ void Settings::SetHapticSettings() {
     const bool on = runtime().store().GetInt(kHapticKey, kHapticDefault) == 1;
     ShowSwitch(hapticOnImage, hapticOffImage, on);
     if (hapticController) hapticController->SetEnabled(on);
+}
+
+void Settings::SetAwaySettings() {
+    ShowSwitch(awayOnImage, awayOffImage, runtime().store().GetInt(kAwayKey, kAwayDefault) == 1);
 }
 
 void Settings::Flip(const char* key, int defaultValue) {
@@ -94,6 +102,13 @@ void Settings::ToggleHaptic() {
     Flip(kHapticKey, kHapticDefault);
     // Applied before the pulse, so switching haptics on is felt and switching them off is not.
     SetHapticSettings();
+    if (auto* audio = AudioManager::Instance(runtime())) audio->PlayToggleSettingsAudio();
+    Confirm();
+}
+
+void Settings::ToggleAway() {
+    Flip(kAwayKey, kAwayDefault);
+    SetAwaySettings();
     if (auto* audio = AudioManager::Instance(runtime())) audio->PlayToggleSettingsAudio();
     Confirm();
 }

@@ -6,17 +6,20 @@
 
 namespace game {
 
-// The settings panel: three stored switches (music, sounds, haptics) and four link buttons.
+// The settings panel: four stored switches (music, sounds, haptics, the park running while away) and four link buttons.
 // Every open, close and switch is confirmed by a sound cue and a medium haptic pulse.
 class Settings : public eng::Component {
 public:
     static constexpr const char* kMusicKey = "music";
     static constexpr const char* kSoundsKey = "sounds";
     static constexpr const char* kHapticKey = "haptic";
+    // The park plays the time the game was closed when it starts again.
+    static constexpr const char* kAwayKey = "away";
     // A fresh install plays music and sounds and keeps haptics off.
     static constexpr int kMusicDefault = 1;
     static constexpr int kSoundsDefault = 1;
     static constexpr int kHapticDefault = 0;
+    static constexpr int kAwayDefault = 1;
 
     eng::Ref<eng::SceneObject> settingsPanel;
     eng::Ref<eng::SceneObject> privacySettingsButton;
@@ -25,6 +28,7 @@ public:
     eng::Ref<eng::SceneObject> musicOnImage, musicOffImage;
     eng::Ref<eng::SceneObject> soundsOnImage, soundsOffImage;
     eng::Ref<eng::SceneObject> hapticOnImage, hapticOffImage;
+    eng::Ref<eng::SceneObject> awayOnImage, awayOffImage;
     eng::Ref<eng::HapticController> hapticController;
 
     void Fields(eng::FieldBinder& b) override;
@@ -42,6 +46,8 @@ public:
     void ToggleMusic();
     void ToggleSounds();
     void ToggleHaptic();
+    // "Park runs while away": read at the next start, so flipping it only shows and stores.
+    void ToggleAway();
     // The link buttons open pages outside the game; inside it they do nothing.
     void RateUs() {}
     void PrivacySettings() {}
@@ -53,6 +59,7 @@ private:
     void SetMusicSettings();
     void SetSoundsSettings();
     void SetHapticSettings();
+    void SetAwaySettings();
     bool ShouldShowPrivacySettings() const { return true; }
     // Flips a stored switch: anything but 1 counts as off.
     void Flip(const char* key, int defaultValue);

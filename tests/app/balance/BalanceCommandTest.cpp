@@ -72,6 +72,10 @@ TEST_F(BalanceCommandTest, BadArgumentsExitTwoWithTheReasonBeforeAnythingRuns) {
         {"--seeds 2 --minutes 2 --out " + (dir / "a-file" / "below").string(), "--out: cannot make the folder"},
         {"--seeds 2 --minutes 2 --out " + (dir / "a-file" / "below").string(), "below: Not a directory"},
         {"--seeds 2 --minutes 2 --out /proc/idlepark-balance", "--out: cannot make the folder /proc/idlepark-balance: "},
+        {"--seeds 2 --minutes 2 --sessions 1 --away-hours 2" + out, "--sessions: expected a number of sessions from 2"},
+        {"--seeds 2 --minutes 2 --sessions 3" + out, "--sessions and --away-hours go together"},
+        {"--seeds 2 --minutes 2 --away-hours 2" + out, "requires --sessions"},
+        {"--seeds 2 --minutes 2 --sessions 3 --away-hours 100000" + out, "--away-hours: expected hours"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -97,13 +101,18 @@ TEST_F(BalanceCommandTest, ARunThatFailsNamesItsSeedAndTheCommandFails) {
     EXPECT_TRUE(TempIsEmpty()) << "the runs' saves are removed";
 }
 
-// Reads the CSV into rows of named fields, checking every row has the header's columns.
-std::vector<std::map<std::string, std::string>> ReadCsv(const fs::path& file) {
+// Reads the CSV into rows of named fields, checking the header and that every row has its columns.
+std::vector<std::map<std::string, std::string>> ReadCsv(const fs::path& file,
+                                                        const std::string& header = "seed,minute,measure,name,id,value") {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "seed,minute,measure,name,id,value");
-    const std::vector<std::string> columns = {"seed", "minute", "measure", "name", "id", "value"};
+    EXPECT_EQ(line, header);
+    std::vector<std::string> columns;
+    {
+        std::stringstream h(header);
+        for (std::string c; std::getline(h, c, ',');) columns.push_back(c);
+    }
     std::vector<std::map<std::string, std::string>> rows;
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
@@ -200,6 +209,28 @@ TEST_F(BalanceCommandTest, TwoSeedsOnTheUnlockLevelWriteATableAChartAndASummary)
                              // UnlockTest has one pad of each kind: every answer a pad gives is shown.
                              "earning place", "seat", "helper"})
         EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+}
+
+// The returning player: each seed's sessions on its own save, the later ones after time away.
+TEST_F(BalanceCommandTest, TheReturningPlayerPlaysEachSeedsSessionsWithTimeAwayBetween) {
+    // 0.01 h: 36 s away, short enough for a quick test, long enough for the desk to earn.
+    const Result r = Balance("--seeds 2 --minutes 1 --jobs 2 --sessions 2 --away-hours 0.01 --level UnlockTest --out " +
+                             (dir / "out").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(TempIsEmpty()) << "the runs' saves are removed";
+    const auto rows = ReadCsv(dir / "out" / "returning.csv", "seed,session,awayPlayedSeconds,awayVisitors,awayPaid,playPaid");
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at("seed") + "/" + row.at("session"));
+        const bool first = row.at("session") == "1";
+        EXPECT_EQ(std::stod(row.at("awayPlayedSeconds")), first ? 0 : 36);
+        EXPECT_GT(std::stoll(row.at("playPaid")), 0);
+        // The unlock level sells no host for its desk: with nobody at the desk nobody is let in
+        // while the player is away, which is the honest answer.
+        EXPECT_EQ(std::stoll(row.at("awayVisitors")), 0);
+    }
+    EXPECT_NE(r.out.find("returning player on UnlockTest: 2 seeds, 2 sessions of 1 min"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("an hour away pays"), std::string::npos) << r.out;
 }
 
 // Ctrl-C in the middle: the runs stop, their saves go, and no half-made table is left behind.

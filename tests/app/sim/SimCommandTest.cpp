@@ -1,3 +1,4 @@
+#include "app/away/TimeAway.h"
 #include "app/sim/InputScript.h"
 #include "app/sim/Report.h"
 #include "app/sim/SimCommand.h"
@@ -70,6 +71,28 @@ TEST_F(SimCommandTest, FiveSecondRunStartsUpIntoThePark) {
     EXPECT_LT(ready, started);
     for (const char* key : {"scene", "seconds", "frames", "log", "store", "texts", "objects", "checksum"})
         EXPECT_TRUE(r.contains(key)) << key;
+}
+
+// --away plays the time after the save's moment (a made-up one on a save without), then the
+// play; the moment then follows the simulated clock, so the next --away goes on from there.
+TEST_F(SimCommandTest, AwayPlaysTheTimeAfterTheSavedMomentAndTheNextRunFollowsOn) {
+    OpenThePark();
+    SimOptions o = Options(2);
+    o.game.level = "IdleBase";
+    o.awaySeconds = 30;
+    ASSERT_EQ(RunSim(o), 0);
+    const json away = ReadReport()["away"];
+    EXPECT_DOUBLE_EQ(away["played"].get<double>(), 30);
+    EXPECT_GT(away["moneyPaid"].get<long long>(), 0);
+    EXPECT_GE(ReadReport()["stats"]["moneyPaidIntoPiles"].get<long long>(), away["moneyPaid"].get<long long>());
+    auto lastSeen = [&] {
+        eng::Log log;
+        eng::SqliteStore store((dir / "save.db").string(), log);
+        return store.GetInt(kLastSeenKey, 0);
+    };
+    EXPECT_EQ(lastSeen(), kHeadlessEpoch + 30 + 2);
+    ASSERT_EQ(RunSim(o), 0);
+    EXPECT_EQ(lastSeen(), kHeadlessEpoch + 2 * (30 + 2));
 }
 
 TEST_F(SimCommandTest, SameLevelSeedAndInputGiveTheSameChecksum) {

@@ -105,6 +105,25 @@ TEST_F(SqliteStoreTest, ValuesPersistAcrossReopen) {
     EXPECT_TRUE(log_.entries().empty());
 }
 
+// A clock stamp written every second must not cost a commit of its own: it waits in memory
+// (readers see it) and goes to the disk in the next commit, in the same transaction.
+TEST_F(SqliteStoreTest, AValueForTheNextCommitWaitsForIt) {
+    SqliteStore store(SavePath(), log_);
+    store.SetInt("lastSeen", 1);
+    store.SetIntWithNextCommit("lastSeen", 2);
+    EXPECT_EQ(store.GetInt("lastSeen", 0), 2);
+    RawDb raw(SavePath());
+    EXPECT_EQ(raw.Text("SELECT value FROM kv WHERE key = 'lastSeen'"), "1");
+    store.SetInt("money", 5);
+    EXPECT_EQ(raw.Text("SELECT value FROM kv WHERE key = 'lastSeen'"), "2");
+    {
+        AtomicGroup group(store);
+        store.SetIntWithNextCommit("lastSeen", 3);
+        store.SetInt("money", 6);
+    }
+    EXPECT_EQ(raw.Text("SELECT value FROM kv WHERE key = 'lastSeen'"), "3");
+}
+
 TEST_F(SqliteStoreTest, FileHasOurSchemaAndSettings) {
     SqliteStore store(SavePath(), log_);
     store.SetInt("a", 1);

@@ -3,6 +3,7 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/level/LevelError.h"
 #include "game/GameModule.h"
+#include "engine/ui/UIButton.h"
 #include "game/core/Settings.h"
 #include "tests/common/GameLevel.h"
 #include "tests/common/TestRuntime.h"
@@ -18,14 +19,15 @@ using test::json;
 std::vector<json> Panel(bool withHaptics = true) {
     std::vector<json> objects;
     const char* names[] = {"Panel", "PrivacySettings", "PrivacyPolicy", "TermsOfUse", "MusicOn", "MusicOff",
-                           "SoundsOn", "SoundsOff", "HapticOn", "HapticOff"};
-    for (int i = 0; i < 10; ++i) objects.push_back({{"id", 1000 + i}, {"name", names[i]}, {"active", i != 0}});
+                           "SoundsOn", "SoundsOff", "HapticOn", "HapticOff", "AwayOn", "AwayOff"};
+    for (int i = 0; i < 12; ++i) objects.push_back({{"id", 1000 + i}, {"name", names[i]}, {"active", i != 0}});
     objects.push_back({{"id", 1100}, {"name", "Settings"},
                        {"components", {{{"type", "Settings"}, {"settingsPanel", "#1000"}, {"privacySettingsButton", "#1001"},
                                         {"privacyPolicyButton", "#1002"}, {"termsOfUseButton", "#1003"},
                                         {"musicOnImage", "#1004"}, {"musicOffImage", "#1005"},
                                         {"soundsOnImage", "#1006"}, {"soundsOffImage", "#1007"},
                                         {"hapticOnImage", "#1008"}, {"hapticOffImage", "#1009"},
+                                        {"awayOnImage", "#1010"}, {"awayOffImage", "#1011"},
                                         {"hapticController", "#7"}}}}});
     if (!withHaptics) objects.back()["components"][0].erase("hapticController");
     return objects;
@@ -134,6 +136,41 @@ TEST_F(SettingsTest, EveryOpenCloseAndSwitchIsConfirmedByItsCueAndOneMediumPulse
         EXPECT_EQ(eng::Haptics::Backend(t.runtime).count(eng::HapticPreset::MediumImpact), medium + 1);
         EXPECT_EQ(Pulses(), pulses + 1);  // and no other pulse
     }
+}
+
+// "Park runs while away" is stored like the other switches and read at the next start; the
+// panel only shows it.
+TEST_F(SettingsTest, TheParkRunsWhileAwayUntilATapStoresOff) {
+    Start();
+    EXPECT_TRUE(Shown(1010));
+    EXPECT_FALSE(Shown(1011));
+    EXPECT_FALSE(t.runtime.store().HasKey(Settings::kAwayKey));
+    ASSERT_TRUE(S().CallOperation("ToggleAway"));
+    EXPECT_EQ(t.runtime.store().GetInt(Settings::kAwayKey, -1), 0);
+    EXPECT_FALSE(Shown(1010));
+    EXPECT_TRUE(Shown(1011));
+    ASSERT_TRUE(S().CallOperation("ToggleAway"));
+    EXPECT_EQ(t.runtime.store().GetInt(Settings::kAwayKey, -1), 1);
+    EXPECT_TRUE(Shown(1010));
+}
+
+// The shipped panel's button flips the stored switch and its label.
+TEST(ShippedSettingsPanel, TheAwayButtonFlipsTheStoredSwitch) {
+    constexpr int kSettings = 400, kAwayButton = 340, kAwayOn = 341, kAwayOff = 342;
+    eng::test::TestRuntime t;
+    RegisterAllComponents(t.runtime.registry());
+    t.UseLevelsFolder();
+    t.runtime.store().SetInt(Settings::kAwayKey, 0);
+    t.runtime.LoadScene("IdleBase");
+    t.Frames(1);
+    EXPECT_FALSE(t.scene().FindById(kAwayOn)->activeSelf());
+    EXPECT_TRUE(t.scene().FindById(kAwayOff)->activeSelf());
+    // As the player does it: the panel opened first, its button then tapped.
+    t.scene().FindById(kSettings)->GetComponent<Settings>()->OpenSettingPanel();
+    ASSERT_TRUE(t.scene().FindById(kAwayButton)->GetComponent<eng::UIButton>()->Click());
+    EXPECT_EQ(t.runtime.store().GetInt(Settings::kAwayKey, -1), 1);
+    EXPECT_TRUE(t.scene().FindById(kAwayOn)->activeSelf());
+    EXPECT_FALSE(t.scene().FindById(kAwayOff)->activeSelf());
 }
 
 TEST_F(SettingsTest, APanelWithoutTheHapticsSwitchIsALoadError) {
