@@ -17,19 +17,26 @@ std::string DefaultLevelsDir() {
     return IDLEPARK_LEVELS_DIR;
 }
 
+std::string LevelNames(const std::string& levelsDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(levelsDir, ec))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+    return joined;
+}
+
 std::string CheckLevelName(const std::string& levelsDir, const std::string& level) {
     namespace fs = std::filesystem;
     const std::string file = eng::LevelLoader::Resolve(levelsDir, level);
     std::error_code ec;
     if (fs::is_regular_file(file, ec)) return {};
     if (file != levelsDir + "/" + level + ".json") return "--level: no level file " + file;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(levelsDir, ec))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    std::string there;
-    for (const std::string& n : names) there += (there.empty() ? "" : ", ") + n;
-    return "--level: no level " + level + " in " + levelsDir + (names.empty() ? " (it holds no levels)" : "; the levels there: " + there);
+    const std::string there = LevelNames(levelsDir);
+    return "--level: no level " + level + " in " + levelsDir + (there.empty() ? " (it holds no levels)" : "; the levels there: " + there);
 }
 
 std::filesystem::path DefaultSavePath() {

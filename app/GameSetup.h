@@ -28,6 +28,9 @@ struct GameOptions {
 // Where levels are read from unless a command line says otherwise.
 std::string DefaultLevelsDir();
 
+// The names of the levels in `levelsDir`, sorted and joined by ", "; "" when it holds none.
+std::string LevelNames(const std::string& levelsDir);
+
 // "" when `level` (a name in `levelsDir`, or a path to a .json file) is a file, or what to
 // say instead: for a name, the names the folder has.
 std::string CheckLevelName(const std::string& levelsDir, const std::string& level);

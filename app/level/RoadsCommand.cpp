@@ -196,12 +196,7 @@ std::string LevelFile(const RoadsOptions& o) {
     std::error_code ec;
     if (fs::is_regular_file(file, ec)) return file;
     if (file == o.level) throw ToolError{file + ": no such level file"};
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    std::string list;
-    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    const std::string list = LevelNames(dir);
     throw ToolError{file + ": no level named \"" + o.level + "\" in " + dir + (list.empty() ? " (it holds no levels)" : "; its levels: " + list)};
 }
 
