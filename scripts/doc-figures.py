@@ -48,10 +48,16 @@ def parse_summary(text):
     if not lines or not lines[0].startswith("Balance of "):
         raise FigureError("summary: the first line is not \"Balance of ...\"")
     out = {"lines": lines}
-    m = re.search(r"^Every pad open: median minute ([\d.]+), spread ([\d.]+) to ([\d.]+)", text, re.M)
+    m = re.search(r"^Every pad open: median minute ([\d.]+), spread ([\d.]+) to ([\d.]+) \((\d+) of (\d+) seeds\)",
+                  text, re.M)
     if not m:
         raise FigureError("summary: no \"Every pad open\" line (did some seed leave a pad shut?)")
-    out["open_median"], out["open_low"], out["open_high"] = (float(v) for v in m.groups())
+    out["open_median"], out["open_low"], out["open_high"] = (float(v) for v in m.groups()[:3])
+    # The pages say every seed opens the whole park: a seed that stalled is a fault to mend,
+    # not a figure to print.
+    if m.group(4) != m.group(5):
+        shut = [line.strip() for line in lines if line.startswith("NOT OPENED")]
+        raise FigureError(f"summary: only {m.group(4)} of {m.group(5)} seeds opened every pad ({'; '.join(shut)})")
     m = re.search(r"median over seeds ([\d.]+) min", text)
     if not m:
         raise FigureError("summary: no median of the longest waits")

@@ -48,5 +48,17 @@ case "$case_name" in
     grep -q 'no "Every pad open" line' "$work/err"
     cmp "$work/economy.md" "$src/docs/economy.md"
     ;;
+  stalled-seed)
+    # A seed that left pads shut is a stalled park: no figure of it reaches the docs.
+    sed -e 's/(8 of 8 seeds)/(7 of 8 seeds)/' -e '$a NOT OPENED: GondolaHostPad (2510) stayed shut for seed 4' \
+      "$src/tests/data/balance/summary.txt" > "$work/summary.txt"
+    cp "$src/docs/economy.md" "$work/"
+    if python3 "$src/scripts/doc-figures.py" "$work/summary.txt" "$src/tests/data/balance/balance.csv" \
+        "$work/economy.md" 2> "$work/err"; then
+      echo "a run with a stalled seed was written into the docs"; exit 1
+    fi
+    grep -q 'only 7 of 8 seeds opened every pad (NOT OPENED: GondolaHostPad' "$work/err"
+    cmp "$work/economy.md" "$src/docs/economy.md"
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
