@@ -11,7 +11,7 @@ targets=("${@:2}")
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  cmake ninja-build g++ clang pkg-config git ccache python3
+  cmake ninja-build g++ clang libc++-14-dev libc++abi-14-dev pkg-config git ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsqlite3-dev sqlite3

@@ -127,7 +127,7 @@ void WriteBalanceCsv(std::ostream& out, const std::vector<SeedRun>& runs) {
             const double waiting = previous ? run.WaitingWithin(to - kSecondsPerMinute, to) : 0;
             out << seed << ',' << minute << ",nothingAffordable,,," << Fixed(waiting, 0) << '\n';
             for (const auto& [id, name] : run.pileNames) {
-                auto paid = [id](const SeedRun::Minute* at) {
+                auto paid = [id = id](const SeedRun::Minute* at) {
                     if (!at) return 0LL;
                     auto it = at->paidByPile.find(id);
                     return it == at->paidByPile.end() ? 0LL : it->second;
