@@ -211,7 +211,7 @@ export IDLEPARK_WEB_PREFIX="$prefix"
 if [ ! -f build/web/build.ninja ] || ! grep -q "$prefix" build/web/CMakeCache.txt; then
   cmake --preset web >&2
 fi
-cmake --build --preset web --target idlepark >&2
+cmake --build --preset web --target idlepark -j "$jobs" >&2
 [ "$command" = build ] && { log "built build/web/app/idlepark.js"; exit 0; }
 
 if [ "$command" = sim-check ]; then
