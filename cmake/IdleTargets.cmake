@@ -10,7 +10,12 @@ endfunction()
 # idle_test_suite(NAME DIR DEPS...): one GoogleTest executable from every .cpp in DIR,
 # each test case registered with ctest.
 include(GoogleTest)
-find_package(GTest REQUIRED)
+if(IDLEPARK_GTEST_SOURCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${IDLEPARK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
 function(idle_test_suite name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   add_executable(${name} ${sources})

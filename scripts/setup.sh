@@ -12,8 +12,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   # libclang-rt-14-dev: libFuzzer and Clang's sanitizer runtimes, for scripts/fuzz.sh;
+  # libc++-14-dev, libc++abi-14-dev: the clang preset, the web build's library natively;
   # python3: the level and docs-figure scripts and their tests.
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git ccache python3
+  cmake ninja-build g++ clang libclang-rt-14-dev libc++-14-dev libc++abi-14-dev pkg-config git ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsqlite3-dev sqlite3

@@ -75,7 +75,6 @@ private:
     std::string path_;
     Cadence look_{kLookEvery};
     Cadence record_{kRecordEvery};
-    int minute_ = 0;
     std::set<int> padsSeen_;
     std::set<int> padsOpen_;
     std::set<int> pilesSeen_;

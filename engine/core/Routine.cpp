@@ -20,16 +20,16 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
-std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
     if (p.continuation) {
         if (p.state) p.state->current = p.continuation;
         return p.continuation;
     }
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
-std::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
+coro::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
     auto& cp = child.promise();
     cp.state = parent.promise().state;
     cp.continuation = parent;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <coroutine>
+#include "engine/core/Coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,19 +19,19 @@ struct RoutineState;
 class [[nodiscard]] Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle h) noexcept;
         void await_resume() noexcept {}
     };
 
     struct promise_type {
         RoutineState* state = nullptr;           // the started routine this frame runs under
-        std::coroutine_handle<> continuation;    // parent awaiting this one, if any
+        coro::coroutine_handle<> continuation;    // parent awaiting this one, if any
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { throw; }
@@ -52,7 +52,7 @@ public:
     struct ChildAwaiter {
         Handle child;
         bool await_ready() noexcept { return !child || child.done(); }
-        std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
         void await_resume() noexcept {}
     };
     ChildAwaiter operator co_await() && noexcept { return ChildAwaiter{handle_}; }
@@ -68,7 +68,7 @@ struct RoutineState {
     Runtime* runtime = nullptr;
     Component* owner = nullptr;
     Routine::Handle root;
-    std::coroutine_handle<> current;  // innermost suspended frame
+    coro::coroutine_handle<> current;  // innermost suspended frame
     WaitKind wait = WaitKind::None;
     double duration = 0;
     double startClock = 0;

@@ -40,7 +40,7 @@ inline json BasicObjects() {
         objects.push_back(Cue(kFirstCue + i, cues[i]));
         manager[std::string(cues[i]) + "Audio"] = "#" + std::to_string(kFirstCue + i);
     }
-    objects.push_back({{"id", kAudioManager}, {"name", "AudioManager"}, {"components", {manager}}});
+    objects.push_back({{"id", kAudioManager}, {"name", "AudioManager"}, {"components", json::array({manager})}});
     objects.push_back({{"id", kCanvas},
                        {"name", "HUD"},
                        {"components", {{{"type", "Canvas"}}}},

@@ -73,7 +73,7 @@ inline json Pad(int id, float x, int startPrice, bool tutorial = false, bool act
                {"children",
                 {{{"id", id + kLabel}, {"name", "Price"}, {"components", {{{"type", "UIText"}}}}},
                  {{"id", id + kFill}, {"name", "Fill"}, {"components", {{{"type", "UIImage"}, {"fillMethod", "Radial"}}}}}}}},
-              {{"id", id + kOutline}, {"name", "Outline"}, {"components", {outline}}},
+              {{"id", id + kOutline}, {"name", "Outline"}, {"components", json::array({outline})}},
               {{"id", id + kBurst}, {"name", "Burst"}, {"components", {{{"type", "ParticleEffect"}}}}}}}};
 }
 
@@ -113,7 +113,7 @@ inline std::vector<json> PadManagers(float focusDuration = 1, bool navigation = 
          {"position", {0, -0.5, 0}},
          {"components", {{{"type", "NavModifier"}, {"area", "Walkable"}, {"size", {60, 1, 60}}}}}},
         {{"id", kSurface}, {"name", "NavSurface"}, {"active", navigation}, {"components", {{{"type", "NavSurface"}}}}},
-        {{"id", kNavManager}, {"name", "NavMeshManager"}, {"components", {navManager}}},
+        {{"id", kNavManager}, {"name", "NavMeshManager"}, {"components", json::array({navManager})}},
         {{"id", kJoystick}, {"name", "Joystick"}, {"components", {{{"type", "Joystick"}}}}},
         {{"id", kPlayerCam},
          {"name", "PlayerCam"},

@@ -141,7 +141,9 @@ GlRenderer::GlRenderer(const GlyphAtlas* atlas) {
     glGenFramebuffers(1, &shadowFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    glDrawBuffer(GL_NONE);
+    // glDrawBuffers, not glDrawBuffer: the one that OpenGL ES 3 (WebGL 2) has too.
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("shadow framebuffer is incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

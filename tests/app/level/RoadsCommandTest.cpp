@@ -178,7 +178,7 @@ TEST_F(RoadsCommandTest, AGenerationThatLeavesTheGroundIsAnErrorAndWritesNothing
 // reaching its edge and never its centre line.
 struct FitCase {
     std::string name;
-    Json objects;           // added to the park
+    std::vector<Json> objects;  // added to the park
     double roadX;           // where the road starts across the park
     std::string expected;   // in the error; empty when the road fits
 };
@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A stand a purchase reveals lands on the road as surely as one standing there now.
         FitCase{"LockedStand",
                 {{{"id", 60}, {"name", "StandArea"}, {"active", false}, {"position", {12, 0, 5}},
-                  {"children", {Box(61, "Counter", {0, 0.6, 0}, {2.2, 1.2, 1.2})}}}},
+                  {"children", Json::array({Box(61, "Counter", {0, 0.6, 0}, {2.2, 1.2, 1.2})})}}},
                 10, "runs into Counter (object 61)"},
-        FitCase{"OverTheGroundsEdge", Json::array(), 29, "leaves the walkable ground 0.00 m along, 1.10 m right of its centre"},
+        FitCase{"OverTheGroundsEdge", {}, 29, "leaves the walkable ground 0.00 m along, 1.10 m right of its centre"},
         // What does not stand in a walker's way: a zone, a car that drives off, a crown over
         // a walker's head, a slab flush with the ground, a hedge a few centimetres off the edge.
         FitCase{"Zone",

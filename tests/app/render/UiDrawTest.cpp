@@ -19,7 +19,7 @@ int Count(const std::vector<UiVertex>& vs, UiVertex::Shape shape) {
     return n;
 }
 
-json Hud(json children, int sortOrder = 0, int id = 50) {
+json Hud(const std::vector<json>& children, int sortOrder = 0, int id = 50) {
     return {{"id", id}, {"name", "HUD" + std::to_string(id)}, {"components", {{{"type", "Canvas"}, {"sortOrder", sortOrder}}}}, {"children", children}};
 }
 

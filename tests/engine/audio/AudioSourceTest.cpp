@@ -164,7 +164,7 @@ TEST(AudioLevelData, BadClipOrMixerNamesTheField) {
     TestRuntime t;
     RegisterSoundComponents(t.runtime.registry());
     auto load = [&](json component) {
-        t.LoadLevel({{"format", 1}, {"scene", "Bad"}, {"objects", {{{"id", 1}, {"name", "X"}, {"components", {component}}}}}});
+        t.LoadLevel({{"format", 1}, {"scene", "Bad"}, {"objects", {{{"id", 1}, {"name", "X"}, {"components", json::array({component})}}}}});
     };
     EXPECT_THROW(
         try { load({{"type", "AudioClip"}, {"length", 0}}); } catch (const LevelError& e) {

@@ -39,7 +39,7 @@ std::vector<ObstacleCase> ObstacleCases() {
                      Vec3(5, 0, 0), Vec3(0, 0, 2.5f)});
     // A child takes its parent's placement.
     Json parent = {{"id", 60}, {"name", "Parent"}, {"position", {3, 0, 3}}, {"rotation", {0, 90, 0}},
-                   {"children", {ModifierBox(Vec3(0, 1, 0), Vec3(0, 0, 0), Vec3(1, 1, 1), kObstacleOwnSize)}}};
+                   {"children", Json::array({ModifierBox(Vec3(0, 1, 0), Vec3(0, 0, 0), Vec3(1, 1, 1), kObstacleOwnSize)})}};
     cases.push_back({"ChildOfTurnedParent", parent, Vec3(3, 0, 5.5f), Vec3(5.5f, 0, 3)});
     // A flat pad level with the ground still blocks.
     cases.push_back({"FlatPad", ModifierBox(Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(1, 1, 1),

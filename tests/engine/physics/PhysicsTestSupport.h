@@ -70,13 +70,15 @@ inline json Kinematic() { return {{"type", "RigidBody"}, {"isKinematic", true}};
 inline json Dynamic(bool gravity = true) { return {{"type", "RigidBody"}, {"useGravity", gravity}}; }
 inline json Listen() { return {{"type", "Listener"}}; }
 
-inline json Obj(int id, const std::string& name, const Vec3& position, json components,
-                json children = json::array()) {
-    return {{"id", id}, {"name", name}, {"position", Vec(position)}, {"components", std::move(components)},
-            {"children", std::move(children)}};
+// Lists are vectors, not json: `{Box(...)}` as a json is a one-element array to GCC but a copy
+// of the box to Clang, while a vector is a list on both.
+inline json Obj(int id, const std::string& name, const Vec3& position, const std::vector<json>& components,
+                const std::vector<json>& children = {}) {
+    return {{"id", id}, {"name", name}, {"position", Vec(position)}, {"components", components},
+            {"children", children}};
 }
 
-inline json Level(json objects) { return {{"format", 1}, {"scene", "Physics"}, {"objects", std::move(objects)}}; }
+inline json Level(const std::vector<json>& objects) { return {{"format", 1}, {"scene", "Physics"}, {"objects", objects}}; }
 
 // A runtime with the physics types registered, stepped one fixed step per frame.
 class PhysicsFixture : public ::testing::Test {
@@ -90,7 +92,7 @@ protected:
         t.runtime.registry().Add<StepHook>("StepHook");
     }
 
-    void Load(json objects) { t.LoadLevel(Level(std::move(objects))); }
+    void Load(const std::vector<json>& objects) { t.LoadLevel(Level(objects)); }
     void Step(int n = 1) {
         for (int i = 0; i < n; ++i) t.runtime.RunFrame(kStep);
     }

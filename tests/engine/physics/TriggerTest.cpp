@@ -59,8 +59,8 @@ TEST_F(TriggerTest, NotificationsFollowTriggerThenBodyCreationOrder) {
 // gives it another shape.
 struct PairCase {
     const char* name;
-    json zone;   // components of the zone object
-    json other;  // components of the other object, placed at `at`
+    std::vector<json> zone;   // components of the zone object
+    std::vector<json> other;  // components of the other object, placed at `at`
     Vec3 at;
     bool notifies;
 };
@@ -78,7 +78,7 @@ TEST_P(TriggerPairing, NotifiesOnlyTheRightPairs) {
     EXPECT_EQ(notified, c.notifies) << c.name;
 }
 
-const json kZone = json::array({Box(Vec3(2), true)});
+const std::vector<json> kZone = {Box(Vec3(2), true)};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TriggerPairing,
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"static solid without a body", kZone, {Box(Vec3(1))}, Vec3(0.5f, 0, 0), true},
         PairCase{"two static triggers", kZone, {Box(Vec3(1), true)}, Vec3(0.5f, 0, 0), false},
         PairCase{"trigger carried by a body", kZone, {Kinematic(), Sphere(0.5f, true)}, Vec3(0.5f, 0, 0), true},
-        PairCase{"bounds overlap but shapes do not", json::array({Box(Vec3(2), true)}),
+        PairCase{"bounds overlap but shapes do not", {Box(Vec3(2), true)},
                  {Kinematic(), Sphere(0.3f)}, Vec3(1.25f, 0, 1.25f), false},
         PairCase{"just apart", kZone, {Kinematic(), Sphere(0.5f)}, Vec3(1.55f, 0, 0), false}),
     [](const ::testing::TestParamInfo<PairCase>& param) {

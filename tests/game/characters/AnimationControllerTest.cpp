@@ -72,7 +72,7 @@ protected:
                 {"components",
                  {{{"type", "Animator"}, {"controller", CharacterController()}},
                   {{"type", "AnimationController"}, {"animator", "#5"}, {"animationItems", {"#6"}}}}},
-                {"children", {item(6, "Tray", "SupplyBox")}}}}}});
+                {"children", json::array({item(6, "Tray", "SupplyBox")})}}}}});
         controller = t.scene().FindById(1)->GetComponent<AnimationController>();
         animator = t.scene().FindById(1)->GetComponent<eng::Animator>();
         t.Frames(1);

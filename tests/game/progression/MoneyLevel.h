@@ -57,7 +57,7 @@ inline json PlayerBody(int money = 0, eng::Vec3 at = kAway) {
 inline json Pool(int pooledAmount = 20, bool withTemplate = true) {
     json pool = {{"type", "MoneyPoolManager"}, {"pooledAmount", pooledAmount}};
     if (withTemplate) pool["pooledObject"] = "$Money";
-    return {{"id", money::kPool}, {"name", "MoneyPool"}, {"components", {pool}}};
+    return {{"id", money::kPool}, {"name", "MoneyPool"}, {"components", json::array({pool})}};
 }
 
 // The basic managers, the flying-money template and `extra`.

@@ -133,7 +133,7 @@ inline json BumperCarsPark(const ArenaOptions& a = {}) {
                          {"isTrigger", a.carColliderIsTrigger}};
         json children = {{{"id", sit}, {"name", "Sit"}, {"position", {0, 0.3, 0}}}};
         json components = {collider, car};
-        if (a.carBodyOnChild) children.push_back({{"id", id + 100}, {"name", "Chassis"}, {"components", {body}}});
+        if (a.carBodyOnChild) children.push_back({{"id", id + 100}, {"name", "Chassis"}, {"components", json::array({body})}});
         else components.insert(components.begin(), body);
         cars.push_back({{"id", id}, {"name", "Car" + std::to_string(i)}, {"active", static_cast<int>(i) < a.ride.activeSeats},
                         {"position", {at.x, at.y, at.z}}, {"rotation", {0, a.cars[i].yaw, 0}},

@@ -81,7 +81,7 @@ inline eng::Vec3 RideSpot(int base) {
 inline eng::Vec3 HostZoneOf(int base) { return RideSpot(base) + eng::Vec3(0, 1, 0); }
 inline eng::Vec3 FixZoneOf(int base) { return RideSpot(base) + eng::Vec3(4, 1, 0); }
 
-inline json Ref(int id) { return "#" + std::to_string(id); }
+inline std::string Ref(int id) { return "#" + std::to_string(id); }
 
 inline json TowerController(const RideParkOptions& o, eng::Vec3 at) {
     json states = json::object();
@@ -98,7 +98,7 @@ inline json TowerController(const RideParkOptions& o, eng::Vec3 at) {
     if (o.towerHasRest)
         layer["transitions"] = {{{"from", "Empty"}, {"to", o.towerHasDrop ? "FreeFall" : "Drop"},
                                  {"trigger", o.towerHasAction ? "Action" : "Go"}}};
-    return {{"parameters", params}, {"layers", {layer}}};
+    return {{"parameters", params}, {"layers", json::array({layer})}};
 }
 
 inline void AddRide(std::vector<json>& objects, int base, const std::string& type, const std::string& seatType,
@@ -142,7 +142,7 @@ inline void AddRide(std::vector<json>& objects, int base, const std::string& typ
         }
         const int carriage = i / std::max(1, r.seatsPerCarriage);
         if (train) seat["carriage"] = Ref(base + kFirstCarriage + carriage * kCarriageStride);
-        json comps = {seat};
+        json comps = json::array({seat});
         if (type == "FerrisWheel") comps.push_back({{"type", "FerrisWheelCabin"}, {"enabled", false}});
         const float seatX = train ? static_cast<float>(i % std::max(1, r.seatsPerCarriage)) * 0.8f : x;
         seats.push_back({{"id", base + kFirstSeat + i}, {"name", "Seat" + std::to_string(i)}, {"active", i < r.activeSeats},
@@ -182,7 +182,7 @@ inline void AddRide(std::vector<json>& objects, int base, const std::string& typ
             carried.push_back({{"id", id + kCarriageEffect}, {"name", "Fog"}, {"active", false}});
             carried.push_back({{"id", id + kCarriageExitEffect}, {"name", "Burst"}, {"components", {{{"type", "ParticleEffect"}}}}});
             partChildren.push_back({{"id", id}, {"name", "Carriage" + std::to_string(c)},
-                                    {"position", {station.x, station.y, station.z}}, {"components", {carriage}},
+                                    {"position", {station.x, station.y, station.z}}, {"components", json::array({carriage})},
                                     {"children", carried}});
         }
     }

@@ -45,7 +45,7 @@ protected:
             carriage[points[i]] = test::Ref(kTrainCarriage + 1 + i);
         }
         level["objects"].push_back({{"id", kTrainCarriage}, {"name", "Carriage"}, {"position", {14, 0, -25}},
-                                    {"components", {carriage}}});
+                                    {"components", nlohmann::json::array({carriage})}});
         test::RegisterRideTestComponents(t.runtime.registry());
         t.LoadLevel(level);
         t.Frames(1);

@@ -42,7 +42,7 @@ Json Park(bool withSurface) {
              {{{"id", 1}, {"name", "Ground"}, {"position", {0, -0.5, 0}},
                {"components", {{{"type", "NavModifier"}, {"area", "Walkable"}, {"size", {20, 1, 20}}}}}},
               {{"id", 2}, {"name", "Surface"}, {"components", {{{"type", "NavSurface"}}}}},
-              {{"id", 3}, {"name", "Manager"}, {"components", {manager}}},
+              {{"id", 3}, {"name", "Manager"}, {"components", Json::array({manager})}},
               // A ride's fence, bought later: it cuts the park in two but for a gap at each end.
               {{"id", 4}, {"name", "Fence"}, {"active", false}, {"position", {0, 1, 0}},
                {"components", {{{"type", "NavModifier"}, {"area", "Obstacle"}, {"size", {1, 2, 14}}}}}},

@@ -60,7 +60,7 @@ struct ServicesOptions {
     bool staffManager = true;
 };
 
-inline json Ref(int id) { return "#" + std::to_string(id); }
+inline std::string Ref(int id) { return "#" + std::to_string(id); }
 
 inline json CharacterWithStack(int id, const std::string& name, eng::Vec3 at, json role) {
     return {{"id", id}, {"name", name}, {"position", {at.x, at.y, at.z}},
