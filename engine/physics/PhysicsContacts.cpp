@@ -374,17 +374,19 @@ void PhysicsWorld::Impl::NotifySide(const Notice& n, int s) {
         collision.normal = ToVec3(n.normal * sign);
         collision.relativeVelocity = ToVec3(n.relativeVelocity * sign);
     }
+    const unsigned char wanted = n.kind == Notice::Kind::Stay ? Component::kStayHook : Component::kContactHook;
     for (int k = 0; k < targetCount; ++k) {
         SceneObject& target = *targets[k];
         // Components added by a handler join from the next step; none are removed before the
         // end of the frame, so indices stay valid.
         const std::size_t count = target.components().size();
         for (std::size_t i = 0; i < count; ++i) {
+            // Non-listeners are passed over before the liveness checks: they hear nothing
+            // either way, and a dead side still ends the walk at the next listener.
+            Component* c = target.components()[i].get();
+            if (!(c->phaseHooks() & wanted) || c->destroyed() || !c->isActiveAndEnabled()) continue;
             if (!Alive(p, s)) return;
             if (n.kind != Notice::Kind::Leave && !Alive(p, o)) return;
-            Component* c = target.components()[i].get();
-            const unsigned char wanted = n.kind == Notice::Kind::Stay ? Component::kStayHook : Component::kContactHook;
-            if (!(c->phaseHooks() & wanted) || c->destroyed() || !c->isActiveAndEnabled()) continue;
             switch (n.kind) {
                 case Notice::Kind::Enter: c->OnBodyEnter(other); break;
                 case Notice::Kind::Stay: c->OnBodyStay(other); break;
