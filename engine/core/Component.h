@@ -100,13 +100,16 @@ public:
     // The per-step hooks a type overrides: the loop walks only the components that have
     // something to do in a phase, since most park objects do nothing there. The contact hook
     // stands for the four physics notifications below: a visitor standing in a zone hears
-    // one every step, and of its object's components only the zone's own listen.
+    // one every step, and of its object's components only the zone's own listen. The stay
+    // hook is kept apart because it is the one heard every step: most zones only want to know
+    // who came and went.
     enum PhaseHooks : unsigned char {
         kNoPhaseHooks = 0,
         kFrameHook = 1,
         kPhysicsStepHook = 2,
         kContactHook = 4,
-        kAllPhaseHooks = 7
+        kStayHook = 8,
+        kAllPhaseHooks = 15
     };
     template <class T>
     static constexpr unsigned char PhaseHooksOf() {
@@ -119,6 +122,7 @@ public:
                       !std::is_same_v<decltype(&T::OnBodyLeave), Touch> ||
                       !std::is_same_v<decltype(&T::OnCollide), void (Component::*)(Collision&)>)
             hooks |= kContactHook;
+        if constexpr (!std::is_same_v<decltype(&T::OnBodyStay), Touch>) hooks |= kStayHook;
         return hooks;
     }
     unsigned char phaseHooks() const { return phaseHooks_; }

@@ -140,6 +140,7 @@ void PhysicsWorld::Impl::DetectOverlaps() {
         ColliderEntry* side1;
     };
     std::vector<Found> found;
+    ++overlapStep;
     // Applies the pairing rules; a pair of two triggers may come up from both sides.
     auto consider = [&](ColliderEntry& t, ColliderEntry& o) {
         if (&o == &t || &BodyObject(o) == &BodyObject(t)) return;
@@ -161,7 +162,7 @@ void PhysicsWorld::Impl::DetectOverlaps() {
             if (!o) return;
             btVector3 omn, omx;
             o->shape->getAabb(otherPose, omn, omx);
-            if (TestAabbAgainstAabb2(mn, mx, omn, omx) && ShapesOverlap(*t.shape, pose, *o->shape, otherPose))
+            if (TestAabbAgainstAabb2(mn, mx, omn, omx) && TriggerOverlaps(t, pose, *o, otherPose))
                 consider(t, *o);
         };
         if (other.getUserIndex() == kTagCollider) {
@@ -196,6 +197,10 @@ void PhysicsWorld::Impl::DetectOverlaps() {
         if (!t.trigger || !t.object || t.body) continue;
         if (!t.staticHitsValid || t.staticHitsEpoch != staticEpoch || t.staticHitsVersion != t.version) StaticHitsOf(t);
         for (ColliderEntry* o : t.staticHits) consider(t, *o);
+    }
+    for (auto it = overlapTests.begin(); it != overlapTests.end();) {
+        if (it->second.usedAt != overlapStep) it = overlapTests.erase(it);
+        else ++it;
     }
     std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
     found.erase(std::unique(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key == y.key; }),
@@ -233,6 +238,24 @@ void PhysicsWorld::Impl::DetectOverlaps() {
     for (auto& [key, n] : step) queue.push_back(n);
     for (const Notice& n : collisionNotices) queue.push_back(n);
     collisionNotices.clear();
+}
+
+bool PhysicsWorld::Impl::TriggerOverlaps(const ColliderEntry& t, const btTransform& pose, const ColliderEntry& o,
+                                         const btTransform& otherPose) {
+    OverlapTest& last = overlapTests[{t.collider->creationOrder(), o.collider->creationOrder()}];
+    last.usedAt = overlapStep;
+    const std::array<std::uint64_t, 2> generation{t.collider->generation_, o.collider->generation_};
+    const std::array<std::uint64_t, 2> version{t.version, o.version};
+    const std::array<const btConvexShape*, 2> shape{t.shape.get(), o.shape.get()};
+    if (last.generation == generation && last.version == version && last.shape == shape && last.pose[0] == pose &&
+        last.pose[1] == otherPose)
+        return last.overlap;
+    last.generation = generation;
+    last.version = version;
+    last.shape = shape;
+    last.pose = {pose, otherPose};
+    last.overlap = ShapesOverlap(*t.shape, pose, *o.shape, otherPose);
+    return last.overlap;
 }
 
 void PhysicsWorld::Impl::StaticHitsOf(ColliderEntry& t) {
@@ -289,6 +312,7 @@ void PhysicsWorld::Impl::ClearContacts() {
     touching.clear();
     queue.clear();
     collisionNotices.clear();
+    overlapTests.clear();
     if (!dispatching) retired.clear();
 }
 
@@ -350,16 +374,19 @@ void PhysicsWorld::Impl::NotifySide(const Notice& n, int s) {
         collision.normal = ToVec3(n.normal * sign);
         collision.relativeVelocity = ToVec3(n.relativeVelocity * sign);
     }
+    const unsigned char wanted = n.kind == Notice::Kind::Stay ? Component::kStayHook : Component::kContactHook;
     for (int k = 0; k < targetCount; ++k) {
         SceneObject& target = *targets[k];
         // Components added by a handler join from the next step; none are removed before the
         // end of the frame, so indices stay valid.
         const std::size_t count = target.components().size();
         for (std::size_t i = 0; i < count; ++i) {
+            // Non-listeners are passed over before the liveness checks: they hear nothing
+            // either way, and a dead side still ends the walk at the next listener.
+            Component* c = target.components()[i].get();
+            if (!(c->phaseHooks() & wanted) || c->destroyed() || !c->isActiveAndEnabled()) continue;
             if (!Alive(p, s)) return;
             if (n.kind != Notice::Kind::Leave && !Alive(p, o)) return;
-            Component* c = target.components()[i].get();
-            if (!(c->phaseHooks() & Component::kContactHook) || c->destroyed() || !c->isActiveAndEnabled()) continue;
             switch (n.kind) {
                 case Notice::Kind::Enter: c->OnBodyEnter(other); break;
                 case Notice::Kind::Stay: c->OnBodyStay(other); break;

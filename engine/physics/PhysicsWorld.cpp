@@ -139,6 +139,35 @@ BodySettings PhysicsWorld::Impl::WantedSettings(const RigidBody& rb, double step
     return s;
 }
 
+bool PhysicsWorld::Impl::SameFields(const SettingsStamp& k, const RigidBody& rb, double step) {
+    return k.mass == rb.mass && k.linearDamping == rb.linearDamping && k.angularDamping == rb.angularDamping &&
+           k.friction == rb.friction && k.bounciness == rb.bounciness && k.step == step &&
+           k.kinematic == rb.isKinematic && k.gravity == rb.useGravity && k.freezeX == rb.freezeRotationX &&
+           k.freezeY == rb.freezeRotationY && k.freezeZ == rb.freezeRotationZ && k.lockX == rb.freezePositionX &&
+           k.lockY == rb.freezePositionY && k.lockZ == rb.freezePositionZ && k.continuous == rb.continuous &&
+           k.layer == rb.layer && k.ignoreLayers == rb.ignoreLayers;
+}
+
+void PhysicsWorld::Impl::Record(SettingsStamp& k, const RigidBody& rb, double step) {
+    k.mass = rb.mass;
+    k.linearDamping = rb.linearDamping;
+    k.angularDamping = rb.angularDamping;
+    k.friction = rb.friction;
+    k.bounciness = rb.bounciness;
+    k.step = step;
+    k.kinematic = rb.isKinematic;
+    k.gravity = rb.useGravity;
+    k.freezeX = rb.freezeRotationX;
+    k.freezeY = rb.freezeRotationY;
+    k.freezeZ = rb.freezeRotationZ;
+    k.lockX = rb.freezePositionX;
+    k.lockY = rb.freezePositionY;
+    k.lockZ = rb.freezePositionZ;
+    k.continuous = rb.continuous;
+    k.layer = rb.layer;
+    k.ignoreLayers = rb.ignoreLayers;
+}
+
 std::uint32_t PhysicsWorld::Impl::LayerBit(const std::string& name) {
     if (name.empty()) return 1;
     for (std::size_t i = 0; i < layerNames.size(); ++i)
@@ -515,7 +544,12 @@ void PhysicsWorld::Impl::RefreshBody(BodyEntry& b) {
 }
 
 void PhysicsWorld::Impl::ApplySettings(BodyEntry& b, bool inWorld) {
-    const BodySettings want = WantedSettings(*b.rb, runtime.time().fixedDelta());
+    const double step = runtime.time().fixedDelta();
+    // A layer name keeps its bit once met, so the same fields always give the same settings.
+    if (inWorld && b.checkedValid && SameFields(b.checked, *b.rb, step)) return;
+    Record(b.checked, *b.rb, step);
+    b.checkedValid = true;
+    const BodySettings want = WantedSettings(*b.rb, step);
     if (inWorld && want == b.applied) return;
     btRigidBody& body = *b.body;
     const bool regroup = inWorld && want.kinematic != b.applied.kinematic;

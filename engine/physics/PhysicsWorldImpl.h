@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -104,6 +105,30 @@ struct BodySettings {
     bool operator==(const BodySettings&) const = default;
 };
 
+// A RigidBody's fields exactly as last read, with the step they were read for: while they
+// read the same, the BodySettings worked out from them would too, so the step compares these
+// and skips working out the settings (layer look-ups included) for the bodies nobody edited.
+struct SettingsStamp {
+    float mass = 0;
+    float linearDamping = 0;
+    float angularDamping = 0;
+    float friction = 0;
+    float bounciness = 0;
+    double step = 0;
+    bool kinematic = false;
+    bool gravity = false;
+    bool freezeX = false;
+    bool freezeY = false;
+    bool freezeZ = false;
+    bool lockX = false;
+    bool lockY = false;
+    bool lockZ = false;
+    bool continuous = false;
+    std::string layer;
+    std::vector<std::string> ignoreLayers;
+    bool operator==(const SettingsStamp&) const = default;
+};
+
 // One registered rigid body: a Bullet body whose compound shape holds its solid colliders.
 struct BodyEntry {
     RigidBody* rb = nullptr;
@@ -111,6 +136,10 @@ struct BodyEntry {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderEntry*> members;  // solids and triggers that move with it
     BodySettings applied;
+    // The fields `applied` was last checked against; a NaN field never matches, so such a
+    // body is checked every step, as before.
+    SettingsStamp checked;
+    bool checkedValid = false;
     // The transform state the Bullet pose last agreed with: chain stamp and world pose as the
     // transform reads them, and the Bullet pose at that moment.
     std::uint64_t stamp = 0;
@@ -141,6 +170,24 @@ struct ContactPair {
     std::array<Collider*, 2> side{nullptr, nullptr};  // null once that collider's memory went
     std::array<std::uint64_t, 2> generation{0, 0};
     std::array<bool, 2> entered{false, false};  // that side got OnBodyEnter and no Leave since
+};
+
+// The last shape test of a trigger against one collider, and what it was made on. GJK gives
+// the same answer on the same shapes at the same poses, so while nothing moved into, out of
+// or within the pair the answer is reused (a visitor standing in a line zone, a bench).
+struct OverlapTest {
+    std::array<std::uint64_t, 2> generation{0, 0};  // the colliders' registrations
+    std::array<std::uint64_t, 2> version{0, 0};     // their shapes and placements
+    std::array<const btConvexShape*, 2> shape{nullptr, nullptr};
+    std::array<btTransform, 2> pose{btTransform::getIdentity(), btTransform::getIdentity()};
+    bool overlap = false;
+    std::uint64_t usedAt = 0;  // the step it was last asked for
+};
+
+struct PairKeyHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& k) const {
+        return std::hash<std::uint64_t>()(k.first * 0x9e3779b97f4a7c15ULL ^ k.second);
+    }
 };
 
 struct Notice {
@@ -211,6 +258,10 @@ struct PhysicsWorld::Impl {
     std::vector<PairKey> touching;                             // solid pairs touching, sorted
     std::vector<std::unique_ptr<ContactPair>> retired;         // pairs only queued notices use
     std::uint64_t staticEpoch = 0;  // bumped whenever a static solid is placed, moved or taken out
+    // Trigger shape tests by (trigger, other) creation orders; those not asked for in a step
+    // are dropped at its end.
+    std::unordered_map<PairKey, OverlapTest, PairKeyHash> overlapTests;
+    std::uint64_t overlapStep = 0;
     std::vector<Notice> queue;                                 // notifications not yet sent
     std::vector<Notice> collisionNotices;                      // this step's, queued after its trigger ones
     // Layer names seen so far, in the order met; a name's bit is its index + 1 (bit 0 is the
@@ -234,6 +285,8 @@ struct PhysicsWorld::Impl {
     void RefreshBody(BodyEntry& b);
     void ApplySettings(BodyEntry& b, bool inWorld);
     BodySettings WantedSettings(const RigidBody& rb, double step);
+    static bool SameFields(const SettingsStamp& stamp, const RigidBody& rb, double step);
+    static void Record(SettingsStamp& stamp, const RigidBody& rb, double step);
     std::uint32_t LayerBit(const std::string& name);
     void WakeAround(const btCollisionObject& object);
 
@@ -265,6 +318,8 @@ struct PhysicsWorld::Impl {
     void ContactsOf(const BodyEntry& b, std::vector<ContactPoint>& out) const;
     void DetectOverlaps();
     void StaticHitsOf(ColliderEntry& trigger);
+    bool TriggerOverlaps(const ColliderEntry& trigger, const btTransform& pose, const ColliderEntry& other,
+                         const btTransform& otherPose);
     void Depart(Collider& c);
     void ForgetMemory(const Collider& c);
     void Dispatch();

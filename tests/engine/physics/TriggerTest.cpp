@@ -1,4 +1,5 @@
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace eng::test {
@@ -117,6 +118,33 @@ TEST_F(TriggerTest, ScaleZeroTakesAColliderOutUntilItGrowsBack) {
     Find("Ball").transform().SetLocalScale(Vec3(1));
     Step();
     EXPECT_EQ(Take(), (Lines{"Zone:Enter:Ball", "Ball:Enter:Zone"}));
+}
+
+// A pair that nothing moved keeps its last shape test; a size written in place must still
+// count as a change, on either side, with both standing still.
+TEST_F(TriggerTest, ResizingInPlaceIsSeenWithNothingMoving) {
+    LoadZoneAndBall(1.2f);  // the ball reaches in to x = 0.7; the zone ends at 1
+    Step(2);
+    EXPECT_EQ(Take(), (Lines{"Zone:Enter:Ball", "Ball:Enter:Zone", "Zone:Stay:Ball", "Ball:Stay:Zone"}));
+    Get<SphereCollider>("Ball").radius = 0.1f;
+    Step();
+    EXPECT_EQ(Take(), (Lines{"Zone:Leave:Ball", "Ball:Leave:Zone"}));
+    Get<BoxCollider>("Zone").size = Vec3(2.6f);
+    Step();
+    EXPECT_EQ(Take(), (Lines{"Zone:Enter:Ball", "Ball:Enter:Zone"}));
+}
+
+// Stay goes only to components that listen for it, and one that inherits its handler does.
+class LeaveOnly : public Listener {
+public:
+    void OnBodyLeave(Collider& other) override { Listener::OnBodyLeave(other); }
+};
+
+TEST_F(TriggerTest, StayReachesAnInheritedHandler) {
+    Load({Obj(1, "Zone", Vec3(0), {Box(Vec3(2), true)}), Obj(2, "Ball", Vec3(0), {Kinematic(), Sphere(0.5f)})});
+    Find("Ball").AddComponent<LeaveOnly>();
+    Step(2);
+    EXPECT_EQ(Take(), (Lines{"Ball:Enter:Zone", "Ball:Stay:Zone"}));
 }
 
 TEST_F(TriggerTest, ColliderDisabledThenEnabledLeavesAndEntersAgain) {
