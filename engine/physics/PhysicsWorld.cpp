@@ -117,53 +117,49 @@ btScalar InnerRadius(const btConvexShape& shape) {
 
 }  // namespace
 
+namespace {
+
+// The body's fields as written, unclamped: what a stamp records and what settings start from.
+BodyFields FieldsOf(const RigidBody& rb, double step) {
+    BodyFields f;
+    f.mass = rb.mass;
+    f.linearDamping = rb.linearDamping;
+    f.angularDamping = rb.angularDamping;
+    f.friction = rb.friction;
+    f.bounciness = rb.bounciness;
+    f.step = step;
+    f.kinematic = rb.isKinematic;
+    f.gravity = rb.useGravity;
+    f.freezeX = rb.freezeRotationX;
+    f.freezeY = rb.freezeRotationY;
+    f.freezeZ = rb.freezeRotationZ;
+    f.lockX = rb.freezePositionX;
+    f.lockY = rb.freezePositionY;
+    f.lockZ = rb.freezePositionZ;
+    f.continuous = rb.continuous;
+    return f;
+}
+
+}  // namespace
+
 BodySettings PhysicsWorld::Impl::WantedSettings(const RigidBody& rb, double step) {
     BodySettings s;
+    static_cast<BodyFields&>(s) = FieldsOf(rb, step);
     s.mass = std::max(rb.mass, kMinMass);
-    s.linearDamping = rb.linearDamping;
-    s.angularDamping = rb.angularDamping;
     s.friction = std::max(rb.friction, 0.0f);
     s.bounciness = std::clamp(rb.bounciness, 0.0f, 1.0f);
-    s.step = step;
-    s.kinematic = rb.isKinematic;
-    s.gravity = rb.useGravity;
-    s.freezeX = rb.freezeRotationX;
-    s.freezeY = rb.freezeRotationY;
-    s.freezeZ = rb.freezeRotationZ;
-    s.lockX = rb.freezePositionX;
-    s.lockY = rb.freezePositionY;
-    s.lockZ = rb.freezePositionZ;
-    s.continuous = rb.continuous;
     s.layerBit = LayerBit(rb.layer);
     for (const std::string& name : rb.ignoreLayers) s.ignoreMask |= LayerBit(name);
     return s;
 }
 
 bool PhysicsWorld::Impl::SameFields(const SettingsStamp& k, const RigidBody& rb, double step) {
-    return k.mass == rb.mass && k.linearDamping == rb.linearDamping && k.angularDamping == rb.angularDamping &&
-           k.friction == rb.friction && k.bounciness == rb.bounciness && k.step == step &&
-           k.kinematic == rb.isKinematic && k.gravity == rb.useGravity && k.freezeX == rb.freezeRotationX &&
-           k.freezeY == rb.freezeRotationY && k.freezeZ == rb.freezeRotationZ && k.lockX == rb.freezePositionX &&
-           k.lockY == rb.freezePositionY && k.lockZ == rb.freezePositionZ && k.continuous == rb.continuous &&
-           k.layer == rb.layer && k.ignoreLayers == rb.ignoreLayers;
+    return static_cast<const BodyFields&>(k) == FieldsOf(rb, step) && k.layer == rb.layer &&
+           k.ignoreLayers == rb.ignoreLayers;
 }
 
 void PhysicsWorld::Impl::Record(SettingsStamp& k, const RigidBody& rb, double step) {
-    k.mass = rb.mass;
-    k.linearDamping = rb.linearDamping;
-    k.angularDamping = rb.angularDamping;
-    k.friction = rb.friction;
-    k.bounciness = rb.bounciness;
-    k.step = step;
-    k.kinematic = rb.isKinematic;
-    k.gravity = rb.useGravity;
-    k.freezeX = rb.freezeRotationX;
-    k.freezeY = rb.freezeRotationY;
-    k.freezeZ = rb.freezeRotationZ;
-    k.lockX = rb.freezePositionX;
-    k.lockY = rb.freezePositionY;
-    k.lockZ = rb.freezePositionZ;
-    k.continuous = rb.continuous;
+    static_cast<BodyFields&>(k) = FieldsOf(rb, step);
     k.layer = rb.layer;
     k.ignoreLayers = rb.ignoreLayers;
 }

@@ -82,9 +82,8 @@ struct ColliderEntry {
     bool staticSolid() const { return !body && !trigger; }
 };
 
-// Everything the world applies from a RigidBody's fields; compared each step so a field
-// written at run time takes effect at the next step.
-struct BodySettings {
+// The RigidBody fields the world applies as numbers and switches, with the step they apply to.
+struct BodyFields {
     float mass = 0;
     float linearDamping = 0;
     float angularDamping = 0;
@@ -100,6 +99,13 @@ struct BodySettings {
     bool lockY = false;
     bool lockZ = false;
     bool continuous = false;
+    bool operator==(const BodyFields&) const = default;
+};
+
+// Everything the world applies from a RigidBody's fields (the numbers kept in their ranges,
+// the layers as bits); compared each step so a field written at run time takes effect at the
+// next step.
+struct BodySettings : BodyFields {
     std::uint32_t layerBit = 1;     // the body's layer as one bit (bit 0: the default layer)
     std::uint32_t ignoreMask = 0;   // the layers it passes through
     bool operator==(const BodySettings&) const = default;
@@ -108,22 +114,7 @@ struct BodySettings {
 // A RigidBody's fields exactly as last read, with the step they were read for: while they
 // read the same, the BodySettings worked out from them would too, so the step compares these
 // and skips working out the settings (layer look-ups included) for the bodies nobody edited.
-struct SettingsStamp {
-    float mass = 0;
-    float linearDamping = 0;
-    float angularDamping = 0;
-    float friction = 0;
-    float bounciness = 0;
-    double step = 0;
-    bool kinematic = false;
-    bool gravity = false;
-    bool freezeX = false;
-    bool freezeY = false;
-    bool freezeZ = false;
-    bool lockX = false;
-    bool lockY = false;
-    bool lockZ = false;
-    bool continuous = false;
+struct SettingsStamp : BodyFields {
     std::string layer;
     std::vector<std::string> ignoreLayers;
     bool operator==(const SettingsStamp&) const = default;
