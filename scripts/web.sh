@@ -30,20 +30,7 @@ log() { echo "web: $*" >&2; }
 # --- packages: only the missing ones ---------------------------------------------------------
 packages=(emscripten dpkg-dev tcl cmake ninja-build python3 nlohmann-json3-dev libglm-dev
           libcli11-dev libstb-dev fonts-dejavu-core)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  log "installing ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-missing.sh" web "${packages[@]}"
 
 # --- a private apt state with deb-src entries for this machine's Debian sources --------------
 apt_dir="$cache/apt"
