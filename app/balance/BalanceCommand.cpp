@@ -39,13 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How often the parent looks whether a run has finished: often enough that a short run's
-// end is seen at once, rarely enough to cost nothing.
-constexpr auto kPollEvery = std::chrono::milliseconds(100);
 // [Units: s] How often a line says how far the runs have come, when nothing finished.
 constexpr double kProgressEvery = 15;
-// Lines of a failed run's output repeated under its seed's name: the reason, not the log.
-constexpr int kFailureLines = 6;
 
 struct Child {
     int seed = 0;
@@ -184,7 +179,7 @@ int RunBalance(const BalanceOptions& options) {
             }
             ++nextSeed;
         }
-        std::this_thread::sleep_for(kPollEvery);
+        std::this_thread::sleep_for(kChildPollEvery);
         const auto now = std::chrono::steady_clock::now();
         for (auto it = running.begin(); it != running.end();) {
             int status = 0;
@@ -196,7 +191,7 @@ int RunBalance(const BalanceOptions& options) {
             ++done;
             const bool ok = got == it->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (!ok) failures[it->seed] = (got < 0 ? std::string("lost: ") + std::strerror(errno) : HowItEnded(status)) + "\n" +
-                                          LastLines(LogPath(temp->path(), it->seed), kFailureLines);
+                                          LastLines(LogPath(temp->path(), it->seed), kChildFailureLines);
             std::cerr << "balance: seed " << it->seed << (ok ? " done" : " FAILED") << " in " << Fixed1(Seconds(now - it->started))
                       << " s (" << done << " of " << options.seeds << " done, " << running.size() - 1 << " running)\n";
             lastProgress = now;

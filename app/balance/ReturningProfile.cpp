@@ -28,8 +28,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr auto kPollEvery = std::chrono::milliseconds(100);
-constexpr int kFailureLines = 6;
 constexpr double kSecondsPerHour = 3600;
 
 struct Job {
@@ -162,7 +160,7 @@ int RunReturningProfile(const BalanceOptions& options) {
             }
             ready.pop_front();
         }
-        std::this_thread::sleep_for(kPollEvery);
+        std::this_thread::sleep_for(kChildPollEvery);
         for (auto it = running.begin(); it != running.end();) {
             int status = 0;
             const pid_t got = ::waitpid(it->pid, &status, WNOHANG);
@@ -175,7 +173,7 @@ int RunReturningProfile(const BalanceOptions& options) {
             if (!ok) {
                 failures[job.seed] = "session " + std::to_string(job.session) + ": " +
                                      (got < 0 ? std::string("lost: ") + std::strerror(errno) : HowItEnded(status)) + "\n" +
-                                     LastLines(temp->path() / Name(job, ".log"), kFailureLines);
+                                     LastLines(temp->path() / Name(job, ".log"), kChildFailureLines);
             } else {
                 finished.push_back(job);
                 if (job.session < options.sessions) ready.push_back({job.seed, job.session + 1});

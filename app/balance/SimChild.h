@@ -2,11 +2,18 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace app {
+
+// How often a parent looks whether a child run has finished: often enough that a short run's
+// end is seen at once, rarely enough to cost nothing.
+inline constexpr auto kChildPollEvery = std::chrono::milliseconds(100);
+// Lines of a failed run's output repeated under its name: the reason, not the log.
+inline constexpr int kChildFailureLines = 6;
 
 // Starts `binary` with `args` (args[0] included) as a child whose stdout and stderr go to
 // `log`, with no shell in between, so no name in the options can be read as anything but the
