@@ -35,7 +35,7 @@ std::unique_ptr<eng::Runtime> StartWithoutWorkers(const GameOptions& options) {
 
 // The park's worker off duty: the stands start empty, so only the pilot can stock them.
 TEST(AutopilotSupplyTest, WithoutTheWorkerThePilotFetchesBoxesForTheEmptyStands) {
-    const fs::path dir = fs::temp_directory_path() / "idlepark-autopilot-supply";
+    const fs::path dir = fs::temp_directory_path() / ("idlepark-autopilot-supply-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     GameOptions options;
